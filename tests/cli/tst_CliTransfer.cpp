@@ -1,4 +1,4 @@
-#include "servers/TestServer.h"
+#include "support/TestFiles.h"
 
 #include "security/TrustedCertificates.h"
 
@@ -10,8 +10,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
-#include <map>
 #include <memory>
+
+using namespace TestFiles;
 
 namespace
 {
@@ -21,28 +22,6 @@ struct Run
     QString out;
     QString err;
 };
-
-QByteArray Sha256(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<missing " + path.toUtf8() + ">";
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return hash.result().toHex();
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-bool WriteFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
-}
 
 QByteArray RandomBytes(qint64 size)
 {
@@ -83,7 +62,7 @@ private Q_SLOTS:
     void asksAboutTheCertificateOnATerminal();
 
 private:
-    CTestServer* Server(const QString& kind);
+    CTestServer* Server(const QString& kind) { return m_servers.Get(kind); }
     // scheme://user:password@127.0.0.1:port/ for the server; the TLS port for ftps.
     QString Base(const QString& kind, const QString& scheme, bool withPassword = true);
     Run Cli(QStringList args, const QByteArray& input = {});
@@ -91,8 +70,7 @@ private:
     Run CliOnTerminal(const QStringList& args, const QByteArray& input);
     QString Local(const QString& name) const { return m_local->filePath(name); }
 
-    std::map<QString, std::unique_ptr<CTestServer>> m_servers;
-    QHash<QString, QString> m_startErrors;
+    CServerPool m_servers;
     std::unique_ptr<QTemporaryDir> m_local;
     std::unique_ptr<QTemporaryDir> m_home;
 };
@@ -111,22 +89,7 @@ void TestCliTransfer::init()
 
 void TestCliTransfer::cleanupTestCase()
 {
-    m_servers.clear();
-}
-
-CTestServer* TestCliTransfer::Server(const QString& kind)
-{
-    auto found = m_servers.find(kind);
-    if (found != m_servers.end())
-        return found->second.get();
-    auto server = std::make_unique<CTestServer>(kind);
-    QString error;
-    if (!server->Start(&error))
-    {
-        m_startErrors.insert(kind, error);
-        return nullptr;
-    }
-    return m_servers.emplace(kind, std::move(server)).first->second.get();
+    m_servers.Clear();
 }
 
 QString TestCliTransfer::Base(const QString& kind, const QString& scheme, bool withPassword)
@@ -209,7 +172,7 @@ void TestCliTransfer::transfersByteForByte()
     QFETCH(QString, scheme);
     QFETCH(bool, active);
     const QString base = Base(kind, scheme);
-    QVERIFY2(!base.isEmpty(), qPrintable(m_startErrors.value(kind)));
+    QVERIFY2(!base.isEmpty(), qPrintable(m_servers.Error(kind)));
     QStringList options{QStringLiteral("--accept-certificate")};
     if (active)
         options.append(QStringLiteral("--active"));
@@ -263,7 +226,7 @@ void TestCliTransfer::resumesBothWays()
     QFETCH(QString, scheme);
     QFETCH(bool, upload);
     const QString base = Base(kind, scheme);
-    QVERIFY2(!base.isEmpty(), qPrintable(m_startErrors.value(kind)));
+    QVERIFY2(!base.isEmpty(), qPrintable(m_servers.Error(kind)));
     const QString name =
         QStringLiteral("resume %1.bin").arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
     const QByteArray content = RandomBytes(3 * 1024 * 1024 + 11);
@@ -290,7 +253,7 @@ void TestCliTransfer::convertsLineEndsInAsciiMode()
 {
     // vsftpd stores ASCII uploads as they came, so its file shows what went over the wire.
     const QString base = Base(QStringLiteral("vsftpd"), QStringLiteral("ftpes"));
-    QVERIFY2(!base.isEmpty(), qPrintable(m_startErrors.value(QStringLiteral("vsftpd"))));
+    QVERIFY2(!base.isEmpty(), qPrintable(m_servers.Error(QStringLiteral("vsftpd"))));
     QVERIFY(WriteFile(Local(QStringLiteral("text.txt")), "one\ntwo\n\nend\n"));
     Run run = Cli({QStringLiteral("put"), Local(QStringLiteral("text.txt")), base, QStringLiteral("--ascii"),
                    QStringLiteral("--accept-certificate")});
@@ -308,7 +271,7 @@ void TestCliTransfer::failsWithTheServersReply_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("expected");
     CTestServer* server = Server(QStringLiteral("proftpd"));
-    QVERIFY2(server, qPrintable(m_startErrors.value(QStringLiteral("proftpd"))));
+    QVERIFY2(server, qPrintable(m_servers.Error(QStringLiteral("proftpd"))));
     const QString good = Base(QStringLiteral("proftpd"), QStringLiteral("ftp"));
     const QString wrong =
         QStringLiteral("ftp://%1:wrong@127.0.0.1:%2/").arg(server->User()).arg(server->Port());
@@ -362,7 +325,7 @@ void TestCliTransfer::refusesBadUsage()
 void TestCliTransfer::trustsTheStoreAndReadsThePasswordFile()
 {
     CTestServer* server = Server(QStringLiteral("vsftpd"));
-    QVERIFY2(server, qPrintable(m_startErrors.value(QStringLiteral("vsftpd"))));
+    QVERIFY2(server, qPrintable(m_servers.Error(QStringLiteral("vsftpd"))));
     const QString url = Base(QStringLiteral("vsftpd"), QStringLiteral("ftpes"), false);
     QVERIFY(WriteFile(Local(QStringLiteral("password")), server->Password().toUtf8() + "\n"));
     const QStringList args{QStringLiteral("ls"), url, QStringLiteral("--password-file"),
@@ -382,7 +345,7 @@ void TestCliTransfer::trustsTheStoreAndReadsThePasswordFile()
 void TestCliTransfer::verboseLogMasksThePassword()
 {
     CTestServer* server = Server(QStringLiteral("proftpd"));
-    QVERIFY2(server, qPrintable(m_startErrors.value(QStringLiteral("proftpd"))));
+    QVERIFY2(server, qPrintable(m_servers.Error(QStringLiteral("proftpd"))));
     const Run run = Cli({QStringLiteral("ls"), Base(QStringLiteral("proftpd"), QStringLiteral("ftp")),
                          QStringLiteral("--verbose")});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
@@ -406,7 +369,7 @@ void TestCliTransfer::asksAboutTheCertificateOnATerminal()
     QFETCH(QByteArray, answer);
     QFETCH(int, exitCode);
     const QString base = Base(QStringLiteral("proftpd"), QStringLiteral("ftpes"));
-    QVERIFY2(!base.isEmpty(), qPrintable(m_startErrors.value(QStringLiteral("proftpd"))));
+    QVERIFY2(!base.isEmpty(), qPrintable(m_servers.Error(QStringLiteral("proftpd"))));
     const QString name = QStringLiteral("terminal.bin");
     QVERIFY(WriteFile(Server(QStringLiteral("proftpd"))->Root() + u'/' + name, RandomBytes(4 * 1024 * 1024)));
 

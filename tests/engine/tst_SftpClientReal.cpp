@@ -45,6 +45,15 @@ quint16 FreePort()
     return bound ? ntohs(address.sin_port) : 0;
 }
 
+// A new Ed25519 key without a pass phrase at path (and path.pub).
+bool MakeKey(const QString& path)
+{
+    QFile::remove(path);
+    return QProcess::execute(QStringLiteral("ssh-keygen"),
+                             {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"),
+                              QStringLiteral("-N"), QString(), QStringLiteral("-f"), path}) == 0;
+}
+
 int OpenDescriptors()
 {
     return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
@@ -52,7 +61,7 @@ int OpenDescriptors()
 
 int CountLines(const QString& path, const QByteArray& needle)
 {
-    return int(ReadAll(path).count(needle));
+    return int(ReadFile(path).count(needle));
 }
 } // namespace
 
@@ -65,6 +74,17 @@ private:
     // A new, empty folder on the server for one test row.
     QByteArray Fresh(CSftpClient& client, const SftpServer& server);
     bool ConnectTo(CSftpClient& client, const SftpServer& server);
+    QString Local(const QString& name) const { return m_local.filePath(name); }
+    // Uploads the local file name to remote, replacing what is there.
+    bool UploadLocal(CSftpClient& client, const QString& name, const QByteArray& remote)
+    {
+        return client.Upload(Local(name), remote, FtpUploadMode::Replace).Ok();
+    }
+    // Writes content to the local file name and uploads it to remote.
+    bool Put(CSftpClient& client, const QString& name, const QByteArray& content, const QByteArray& remote)
+    {
+        return WriteFile(Local(name), content) && UploadLocal(client, name, remote);
+    }
     void AddServerColumn();
 
     CTestServer m_sshd{QStringLiteral("sshd")};
@@ -155,10 +175,10 @@ void TestSftpClientReal::initTestCase()
             {QStringLiteral("-q"), QStringLiteral("-p"), QStringLiteral("-m"), QStringLiteral("PEM"),
              QStringLiteral("-N"), QString(), QStringLiteral("-P"), QString(), QStringLiteral("-f"), pem});
         QCOMPARE(converted, 0);
-        QVERIFY(ReadAll(pem).startsWith("-----BEGIN RSA PRIVATE KEY-----"));
+        QVERIFY(ReadFile(pem).startsWith("-----BEGIN RSA PRIVATE KEY-----"));
     }
     // An Ed25519 key in PEM (PKCS#8), which ssh-keygen never writes, authorized on both servers.
-    const QString ed25519 = m_local.filePath(QStringLiteral("ed25519.pem"));
+    const QString ed25519 = Local(QStringLiteral("ed25519.pem"));
     QCOMPARE(QProcess::execute(QStringLiteral("openssl"),
                                {QStringLiteral("genpkey"), QStringLiteral("-algorithm"),
                                 QStringLiteral("ED25519"), QStringLiteral("-out"), ed25519}),
@@ -167,18 +187,18 @@ void TestSftpClientReal::initTestCase()
     QVERIFY(key);
     const QByteArray line = key->PublicKeyText() + " pem-test\n";
     const QByteArray config =
-        ReadAll(m_sshd.Value(QStringLiteral("WORKDIR")) + QStringLiteral("/../sshd_config"));
+        ReadFile(m_sshd.Value(QStringLiteral("WORKDIR")) + QStringLiteral("/../sshd_config"));
     const qsizetype at = config.indexOf("AuthorizedKeysFile ");
     const QByteArray authorized = config.mid(at + 19, config.indexOf('\n', at) - at - 19);
     QVERIFY(at >= 0 &&
-            WriteAll(QString::fromUtf8(authorized), ReadAll(QString::fromUtf8(authorized)) + line));
-    const QString publicFile = m_local.filePath(QStringLiteral("ed25519.pub"));
-    QVERIFY(WriteAll(publicFile, line));
+            WriteFile(QString::fromUtf8(authorized), ReadFile(QString::fromUtf8(authorized)) + line));
+    const QString publicFile = Local(QStringLiteral("ed25519.pub"));
+    QVERIFY(WriteFile(publicFile, line));
     QProcess convert;
     convert.start(QStringLiteral("ssh-keygen"), {QStringLiteral("-e"), QStringLiteral("-f"), publicFile});
     QVERIFY(convert.waitForFinished(30000));
     const QString proftpdKeys = m_proftpd.Root() + QStringLiteral("/../authorized/") + m_proftpd.User();
-    QVERIFY(WriteAll(proftpdKeys, ReadAll(proftpdKeys) + convert.readAllStandardOutput()));
+    QVERIFY(WriteFile(proftpdKeys, ReadFile(proftpdKeys) + convert.readAllStandardOutput()));
 }
 
 void TestSftpClientReal::logIn_data()
@@ -243,7 +263,7 @@ void TestSftpClientReal::logIn()
         if (keyName.endsWith(QLatin1String("_pem")))
             path = server.server->Value(keyName.chopped(4)) + QStringLiteral("_pem");
         if (keyName.startsWith(QLatin1String("local:")))
-            path = m_local.filePath(keyName.mid(6));
+            path = Local(keyName.mid(6));
         const QByteArray passphrase =
             withPassphrase ? server.server->Value(QStringLiteral("KEY_PASSPHRASE")).toUtf8() : QByteArray();
         options.key = Key(path, passphrase);
@@ -267,7 +287,7 @@ void TestSftpClientReal::keyboardInteractiveAnsweredWithThePassword()
     // Many servers offer keyboard-interactive (through PAM) instead of password: a second sshd from the
     // harness's configuration, with only that method.
     const SftpServer server = Server(QStringLiteral("sshd"));
-    QByteArray config = ReadAll(m_sshd.Value(QStringLiteral("WORKDIR")) + QStringLiteral("/../sshd_config"));
+    QByteArray config = ReadFile(m_sshd.Value(QStringLiteral("WORKDIR")) + QStringLiteral("/../sshd_config"));
     const quint16 port = FreePort();
     QVERIFY(port != 0);
     QList<QByteArray> lines;
@@ -278,15 +298,15 @@ void TestSftpClientReal::keyboardInteractiveAnsweredWithThePassword()
             !line.startsWith("KbdInteractiveAuthentication ") && !line.startsWith("UsePAM "))
             lines.append(line);
     }
-    lines << "Port " + QByteArray::number(port)
-          << "PidFile " + m_local.filePath(QStringLiteral("kbd.pid")).toUtf8() << "PasswordAuthentication no"
+    lines << "Port " + QByteArray::number(port) << "PidFile " + Local(QStringLiteral("kbd.pid")).toUtf8()
+          << "PasswordAuthentication no"
           << "KbdInteractiveAuthentication yes"
           << "UsePAM yes";
-    QVERIFY(WriteAll(m_local.filePath(QStringLiteral("kbd_config")), lines.join('\n') + '\n'));
+    QVERIFY(WriteFile(Local(QStringLiteral("kbd_config")), lines.join('\n') + '\n'));
     QProcess sshd;
     sshd.start(QStringLiteral("/usr/sbin/sshd"),
-               {QStringLiteral("-D"), QStringLiteral("-f"), m_local.filePath(QStringLiteral("kbd_config")),
-                QStringLiteral("-E"), m_local.filePath(QStringLiteral("kbd.log"))});
+               {QStringLiteral("-D"), QStringLiteral("-f"), Local(QStringLiteral("kbd_config")),
+                QStringLiteral("-E"), Local(QStringLiteral("kbd.log"))});
     QVERIFY(sshd.waitForStarted());
     const auto stop = qScopeGuard(
         [&]
@@ -304,9 +324,8 @@ void TestSftpClientReal::keyboardInteractiveAnsweredWithThePassword()
         QTest::qWait(100); // until sshd listens
         result = client.Connect(options);
     }
-    QVERIFY2(
-        result.Ok(),
-        qPrintable(result.message + QString::fromUtf8(ReadAll(m_local.filePath(QStringLiteral("kbd.log"))))));
+    QVERIFY2(result.Ok(),
+             qPrintable(result.message + QString::fromUtf8(ReadFile(Local(QStringLiteral("kbd.log"))))));
     QVERIFY(client.Noop().Ok());
     options.password = "wrong";
     const FtpResult refused = client.Connect(options);
@@ -325,12 +344,8 @@ void TestSftpClientReal::keyOnlyNeverSendsThePassword()
 {
     QFETCH(bool, withKey);
     const SftpServer server = Server(QStringLiteral("sshd"));
-    const QString stranger = m_local.filePath(QStringLiteral("stranger"));
-    QFile::remove(stranger);
-    QCOMPARE(QProcess::execute(QStringLiteral("ssh-keygen"),
-                               {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"),
-                                QStringLiteral("-N"), QString(), QStringLiteral("-f"), stranger}),
-             0);
+    const QString stranger = Local(QStringLiteral("stranger"));
+    QVERIFY(MakeKey(stranger));
     const int passwordsBefore = CountLines(server.Log(), "password for");
     SftpConnectOptions options = server.Options();
     options.authentication = SftpAuthentication::KeyOnly;
@@ -349,7 +364,8 @@ void TestSftpClientReal::keyOnlyNeverSendsThePassword()
 void TestSftpClientReal::hostKeyDecidedBeforeLogIn()
 {
     const SftpServer server = Server(QStringLiteral("sshd"));
-    const QByteArray expected = ReadAll(server.server->Value(QStringLiteral("HOST_KEY"))).split(' ').value(1);
+    const QByteArray expected =
+        ReadFile(server.server->Value(QStringLiteral("HOST_KEY"))).split(' ').value(1);
     for (const bool accept : {false, true})
     {
         const int passwordsBefore = CountLines(server.Log(), "password for");
@@ -388,7 +404,7 @@ void TestSftpClientReal::hostKeyDecidedBeforeLogIn()
 void TestSftpClientReal::knownHostsAgainstTheServer()
 {
     const SftpServer server = Server(QStringLiteral("sshd"));
-    const QString file = m_local.filePath(QStringLiteral("known_hosts"));
+    const QString file = Local(QStringLiteral("known_hosts"));
     QFile::remove(file);
     QList<HostKeyMatch> decisions;
     const auto connect = [&]()
@@ -414,15 +430,11 @@ void TestSftpClientReal::knownHostsAgainstTheServer()
     QCOMPARE(decisions, (QList<HostKeyMatch>{HostKeyMatch::New, HostKeyMatch::Known}));
 
     // Another key on record for this host and port, as after the server got a new one.
-    const QString other = m_local.filePath(QStringLiteral("other_host_key"));
-    QFile::remove(other);
-    QCOMPARE(QProcess::execute(QStringLiteral("ssh-keygen"),
-                               {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"),
-                                QStringLiteral("-N"), QString(), QStringLiteral("-f"), other}),
-             0);
-    const QList<QByteArray> fields = ReadAll(other + QStringLiteral(".pub")).split(' ');
-    QVERIFY(WriteAll(file, "[127.0.0.1]:" + QByteArray::number(server.server->Port()) + ' ' + fields[0] +
-                               ' ' + fields[1] + '\n'));
+    const QString other = Local(QStringLiteral("other_host_key"));
+    QVERIFY(MakeKey(other));
+    const QList<QByteArray> fields = ReadFile(other + QStringLiteral(".pub")).split(' ');
+    QVERIFY(WriteFile(file, "[127.0.0.1]:" + QByteArray::number(server.server->Port()) + ' ' + fields[0] +
+                                ' ' + fields[1] + '\n'));
     const int passwordsBefore = CountLines(server.Log(), "password for");
     const FtpResult refused = connect();
     QCOMPARE(refused.status, FtpStatus::Rejected);
@@ -446,10 +458,7 @@ void TestSftpClientReal::listingShowsPermissionsOwnerAndGroup()
     QVERIFY(ConnectTo(client, server));
     const QByteArray folder = Fresh(client, server);
     QVERIFY(!folder.isEmpty());
-    QVERIFY(WriteAll(m_local.filePath(QStringLiteral("five")), "12345"));
-    QVERIFY(
-        client.Upload(m_local.filePath(QStringLiteral("five")), folder + "/file.txt", FtpUploadMode::Replace)
-            .Ok());
+    QVERIFY(Put(client, QStringLiteral("five"), "12345", folder + "/file.txt"));
     QVERIFY(client.SetPermissions(folder + "/file.txt", 0640).Ok());
     QVERIFY(client.MakeFolder(folder + "/sub").Ok());
     QVERIFY(client.SetPermissions(folder + "/sub", 0750).Ok());
@@ -510,8 +519,7 @@ void TestSftpClientReal::folderOperations()
     QCOMPARE(client.ChangeFolder("missing").status, FtpStatus::Refused);
     QCOMPARE(client.CurrentFolder().value, folder);
 
-    QVERIFY(WriteAll(m_local.filePath(QStringLiteral("x")), "x"));
-    QVERIFY(client.Upload(m_local.filePath(QStringLiteral("x")), "file", FtpUploadMode::Replace).Ok());
+    QVERIFY(Put(client, QStringLiteral("x"), "x", "file"));
     QCOMPARE(client.ChangeFolder("file").status, FtpStatus::Refused);
     QCOMPARE(client.Size("file").value, qint64(1));
     QVERIFY(client.Delete("file").Ok());
@@ -534,20 +542,16 @@ void TestSftpClientReal::renameOverAnExistingFile()
     CSftpClient client;
     QVERIFY(ConnectTo(client, server));
     const QByteArray folder = Fresh(client, server);
-    QVERIFY(WriteAll(m_local.filePath(QStringLiteral("old")), "old"));
-    QVERIFY(WriteAll(m_local.filePath(QStringLiteral("new")), "new content"));
-    QVERIFY(
-        client.Upload(m_local.filePath(QStringLiteral("old")), folder + "/a", FtpUploadMode::Replace).Ok());
-    QVERIFY(
-        client.Upload(m_local.filePath(QStringLiteral("new")), folder + "/b", FtpUploadMode::Replace).Ok());
+    QVERIFY(Put(client, QStringLiteral("old"), "old", folder + "/a"));
+    QVERIFY(Put(client, QStringLiteral("new"), "new content", folder + "/b"));
     const FtpResult renamed = client.Rename(folder + "/b", folder + "/a");
     QVERIFY2(renamed.Ok(), qPrintable(renamed.message));
-    QCOMPARE(ReadAll(server.Disk(folder + "/a")), QByteArray("new content"));
+    QCOMPARE(ReadFile(server.Disk(folder + "/a")), QByteArray("new content"));
     QVERIFY(!QFile::exists(server.Disk(folder + "/b")));
     // A move into another folder.
     QVERIFY(client.MakeFolder(folder + "/into").Ok());
     QVERIFY(client.Rename(folder + "/a", folder + "/into/c").Ok());
-    QCOMPARE(ReadAll(server.Disk(folder + "/into/c")), QByteArray("new content"));
+    QCOMPARE(ReadFile(server.Disk(folder + "/into/c")), QByteArray("new content"));
     QCOMPARE(client.Rename(folder + "/a", folder + "/d").status, FtpStatus::Refused);
 }
 
@@ -563,20 +567,16 @@ void TestSftpClientReal::deleteFolderContents()
     CSftpClient client;
     QVERIFY(ConnectTo(client, server));
     const QByteArray folder = Fresh(client, server);
-    const QString outside = m_local.filePath(QStringLiteral("outside"));
+    const QString outside = Local(QStringLiteral("outside"));
     QVERIFY(QDir().mkpath(outside));
-    QVERIFY(WriteAll(outside + QStringLiteral("/keep"), "keep"));
-    QVERIFY(WriteAll(m_local.filePath(QStringLiteral("f")), "f"));
+    QVERIFY(WriteFile(outside + QStringLiteral("/keep"), "keep"));
+    QVERIFY(WriteFile(Local(QStringLiteral("f")), "f"));
     for (const QByteArray& sub : {QByteArray("a"), QByteArray("a/b"), QByteArray("a/b/c"), QByteArray("d e")})
     {
         QVERIFY(client.MakeFolder(folder + '/' + sub).Ok());
-        QVERIFY(client
-                    .Upload(m_local.filePath(QStringLiteral("f")), folder + '/' + sub + "/f",
-                            FtpUploadMode::Replace)
-                    .Ok());
+        QVERIFY(UploadLocal(client, QStringLiteral("f"), folder + '/' + sub + "/f"));
     }
-    QVERIFY(
-        client.Upload(m_local.filePath(QStringLiteral("f")), folder + "/top", FtpUploadMode::Replace).Ok());
+    QVERIFY(UploadLocal(client, QStringLiteral("f"), folder + "/top"));
     // A link to a folder outside: removed, never followed.
     QVERIFY(QFile::link(outside, server.Disk(folder + "/a/b/outside")));
 
@@ -585,7 +585,7 @@ void TestSftpClientReal::deleteFolderContents()
     QVERIFY(QFileInfo(server.Disk(folder)).isDir());
     QCOMPARE(QDir(server.Disk(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
              QStringList());
-    QCOMPARE(ReadAll(outside + QStringLiteral("/keep")), QByteArray("keep"));
+    QCOMPARE(ReadFile(outside + QStringLiteral("/keep")), QByteArray("keep"));
     QCOMPARE(client.DeleteFolderContents(folder + "/missing").status, FtpStatus::Refused);
 }
 
@@ -614,8 +614,8 @@ void TestSftpClientReal::transfersAreByteIdentical()
     CSftpClient client;
     QVERIFY(ConnectTo(client, server));
     const QByteArray folder = Fresh(client, server);
-    const QString source = m_local.filePath(QStringLiteral("source"));
-    const QString back = m_local.filePath(QString::fromUtf8(name));
+    const QString source = Local(QStringLiteral("source"));
+    const QString back = Local(QString::fromUtf8(name));
     QVERIFY(MakeFile(source, size));
     qint64 lastUp = -1, lastDown = -1;
     const FtpResult up = client.Upload(source, folder + '/' + name, FtpUploadMode::Replace,
@@ -627,7 +627,7 @@ void TestSftpClientReal::transfersAreByteIdentical()
     QVERIFY2(up.Ok(), qPrintable(up.message));
     QCOMPARE(lastUp, size);
     QCOMPARE(Sha256(server.Disk(folder + '/' + name)), Sha256(source));
-    QVERIFY(WriteAll(back, "stale content that must go"));
+    QVERIFY(WriteFile(back, "stale content that must go"));
     const FtpResult down = client.Download(folder + '/' + name, back, false,
                                            [&](qint64 position, qint64 total)
                                            {
@@ -662,15 +662,15 @@ void TestSftpClientReal::resume()
     CSftpClient client;
     QVERIFY(ConnectTo(client, server));
     const QByteArray remote = Fresh(client, server) + "/file";
-    const QString whole = m_local.filePath(QStringLiteral("whole"));
-    const QString head = m_local.filePath(QStringLiteral("head"));
+    const QString whole = Local(QStringLiteral("whole"));
+    const QString head = Local(QStringLiteral("head"));
     const qint64 size = 5 * kMiB + 777;
     const qint64 part = 2 * kMiB + 3;
     QVERIFY(MakeFile(whole, size));
-    QVERIFY(WriteAll(head, ReadAll(whole).left(part)));
+    QVERIFY(WriteFile(head, ReadFile(whole).left(part)));
     // The partial copy: on the server for an upload, here for a download.
     QVERIFY(client.Upload(upload ? head : whole, remote, FtpUploadMode::Replace).Ok());
-    const QString local = m_local.filePath(QStringLiteral("local"));
+    const QString local = Local(QStringLiteral("local"));
     QVERIFY(QFile::remove(local) || !QFile::exists(local));
     QVERIFY(QFile::copy(head, local));
     const QString result = upload ? server.Disk(remote) : local;
@@ -691,7 +691,7 @@ void TestSftpClientReal::resume()
         QCOMPARE(client.Upload(head, remote, FtpUploadMode::Resume).status, FtpStatus::BadRequest);
     else
     {
-        QVERIFY(WriteAll(local, ReadAll(whole) + "tail"));
+        QVERIFY(WriteFile(local, ReadFile(whole) + "tail"));
         QCOMPARE(client.Download(remote, local, true).status, FtpStatus::BadRequest);
         QCOMPARE(QFileInfo(local).size(), size + 4);
     }
@@ -712,13 +712,12 @@ void TestSftpClientReal::cancelInTheMiddle()
     QVERIFY(ConnectTo(client, server));
     const QByteArray folder = Fresh(client, server);
     const qint64 size = 200 * kMiB;
-    const QString big = m_local.filePath(QStringLiteral("big"));
+    const QString big = Local(QStringLiteral("big"));
     if (QFileInfo(big).size() != size)
         QVERIFY(MakeFile(big, size));
     if (!upload)
         QVERIFY(client.Upload(big, folder + "/big", FtpUploadMode::Replace).Ok());
-    const QString target =
-        upload ? server.Disk(folder + "/big") : m_local.filePath(QStringLiteral("big.down"));
+    const QString target = upload ? server.Disk(folder + "/big") : Local(QStringLiteral("big.down"));
 
     std::atomic<qint64> position{0};
     std::atomic<qint64> cancelledAt{0};
@@ -763,8 +762,7 @@ void TestSftpClientReal::setTimeAndPermissions()
     CSftpClient client;
     QVERIFY(ConnectTo(client, server));
     const QByteArray folder = Fresh(client, server);
-    QVERIFY(WriteAll(m_local.filePath(QStringLiteral("t")), "t"));
-    QVERIFY(client.Upload(m_local.filePath(QStringLiteral("t")), folder + "/t", FtpUploadMode::Replace).Ok());
+    QVERIFY(Put(client, QStringLiteral("t"), "t", folder + "/t"));
     const QDateTime when(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
     QVERIFY(client.SetModifiedTime(folder + "/t", when).Ok());
     QCOMPARE(QFileInfo(server.Disk(folder + "/t")).lastModified().toUTC(), when);
@@ -805,7 +803,7 @@ void TestSftpClientReal::checksums()
     CSftpClient client;
     QVERIFY(ConnectTo(client, server));
     const QByteArray folder = Fresh(client, server);
-    const QString source = m_local.filePath(QStringLiteral("sum"));
+    const QString source = Local(QStringLiteral("sum"));
     QVERIFY(MakeFile(source, 3 * kMiB + 5));
     const QByteArray name = folder + "/it's a \"name\" $(x).bin";
     QVERIFY(client.Upload(source, name, FtpUploadMode::Replace).Ok());
@@ -861,8 +859,7 @@ void TestSftpClientReal::rawCommands()
     QVERIFY(ConnectTo(client, server));
     const QByteArray folder = Fresh(client, server);
     QVERIFY(client.ChangeFolder(folder).Ok());
-    QVERIFY(WriteAll(m_local.filePath(QStringLiteral("raw")), "raw"));
-    QVERIFY(client.Upload(m_local.filePath(QStringLiteral("raw")), "file.txt", FtpUploadMode::Replace).Ok());
+    QVERIFY(Put(client, QStringLiteral("raw"), "raw", "file.txt"));
     log.clear();
 
     const FtpResult result = client.Raw(command);
@@ -907,15 +904,14 @@ void TestSftpClientReal::failuresCarryTheServersReason()
     QCOMPARE(client.List().result.status, FtpStatus::NotConnected);
     QVERIFY(ConnectTo(client, server));
     const QByteArray folder = Fresh(client, server);
-    const FtpResult missing =
-        client.Download(folder + "/nothing", m_local.filePath(QStringLiteral("nothing")), false);
+    const FtpResult missing = client.Download(folder + "/nothing", Local(QStringLiteral("nothing")), false);
     QCOMPARE(missing.status, FtpStatus::Refused);
     QVERIFY2(missing.message.contains(QStringLiteral("下載")) &&
                  missing.message.contains(QStringLiteral("不存在")),
              qPrintable(missing.message));
-    QVERIFY(!QFile::exists(m_local.filePath(QStringLiteral("nothing"))));
-    const FtpResult local = client.Upload(m_local.filePath(QStringLiteral("no such file")), folder + "/x",
-                                          FtpUploadMode::Replace);
+    QVERIFY(!QFile::exists(Local(QStringLiteral("nothing"))));
+    const FtpResult local =
+        client.Upload(Local(QStringLiteral("no such file")), folder + "/x", FtpUploadMode::Replace);
     QCOMPARE(local.status, FtpStatus::Local);
     const FtpResult twice = client.MakeFolder(folder);
     QCOMPARE(twice.status, FtpStatus::Refused);
