@@ -78,6 +78,15 @@ private Q_SLOTS:
     void asksAboutTheCertificateOnATerminal_data();
     void asksAboutTheCertificateOnATerminal();
     void sftpTransfersAndChecksTheHostKey();
+    void transfersThroughAProxy_data();
+    void transfersThroughAProxy();
+    void showsTheProxysRefusal();
+    void takesTheProxyFromTheSettings();
+    void refusesBadProxyUrls_data();
+    void refusesBadProxyUrls();
+    void sftpLogsInWithAKey_data();
+    void sftpLogsInWithAKey();
+    void refusesAHostKeyChangedByARestart();
 
 private:
     CTestServer* Server(const QString& kind) { return m_servers.Get(kind); }
@@ -86,6 +95,10 @@ private:
     Run Cli(QStringList args, const QByteArray& input = {});
     // The command run under script(1), so standard input and error are a terminal.
     Run CliOnTerminal(const QStringList& args, const QByteArray& input);
+    // scheme://user:password@127.0.0.1:port for the proxy of the kind (no log-in for the plain kinds).
+    QString ProxyUrl(const QString& kind, const QString& password = {});
+    // The folder URL where the user may write, and that folder on disk.
+    QString WritableUrl(const QString& kind, QString* disk, bool withPassword = true);
     QString Local(const QString& name) const { return m_local->filePath(name); }
 
     CServerPool m_servers;
@@ -163,6 +176,36 @@ Run TestCliTransfer::CliOnTerminal(const QStringList& args, const QByteArray& in
         return {-2, {}, QStringLiteral("did not finish")};
     }
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()), {}};
+}
+
+QString TestCliTransfer::ProxyUrl(const QString& kind, const QString& password)
+{
+    CTestServer* proxy = Server(kind);
+    if (!proxy)
+        return {};
+    const QString scheme =
+        kind.startsWith(QLatin1String("socks5")) ? QStringLiteral("socks5") : QStringLiteral("http");
+    const QString logIn = proxy->User().isEmpty()
+                              ? QString()
+                              : Escaped(proxy->User()) + u':' +
+                                    Escaped(password.isEmpty() ? proxy->Password() : password) + u'@';
+    return scheme + QStringLiteral("://") + logIn + QStringLiteral("127.0.0.1:%1").arg(proxy->Port());
+}
+
+QString TestCliTransfer::WritableUrl(const QString& kind, QString* disk, bool withPassword)
+{
+    const QString base = Base(
+        kind, kind == QLatin1String("sshd") ? QStringLiteral("sftp") : QStringLiteral("ftp"), withPassword);
+    if (base.isEmpty())
+        return {};
+    if (kind != QLatin1String("sshd"))
+    {
+        *disk = Server(kind)->Root();
+        return base;
+    }
+    // sshd's user is not chrooted: an absolute path, "//" after the port.
+    *disk = Server(kind)->Value(QStringLiteral("WORKDIR"));
+    return base + *disk + u'/';
 }
 
 void TestCliTransfer::transfersByteForByte_data()
@@ -404,6 +447,237 @@ void TestCliTransfer::asksAboutTheCertificateOnATerminal()
     QCOMPARE(Sha256(Local(name)), Sha256(Server(QStringLiteral("proftpd"))->Root() + u'/' + name));
     const Run again = Cli({QStringLiteral("ls"), base});
     QVERIFY2(again.exitCode == 0, qPrintable(again.err));
+}
+
+void TestCliTransfer::transfersThroughAProxy_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("proxy");
+    QTest::newRow("ftp via socks5") << "proftpd"
+                                    << "socks5";
+    QTest::newRow("ftp via socks5 with log-in") << "proftpd"
+                                                << "socks5-auth";
+    QTest::newRow("ftp via http with log-in") << "proftpd"
+                                              << "httpproxy-auth";
+    QTest::newRow("sftp via socks5") << "sshd"
+                                     << "socks5";
+    QTest::newRow("sftp via socks5 with log-in") << "sshd"
+                                                 << "socks5-auth";
+    QTest::newRow("sftp via http with log-in") << "sshd"
+                                               << "httpproxy-auth";
+}
+
+void TestCliTransfer::transfersThroughAProxy()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, proxy);
+    QString disk;
+    const QString url = WritableUrl(kind, &disk);
+    const QString proxyUrl = ProxyUrl(proxy);
+    QVERIFY2(!url.isEmpty() && !proxyUrl.isEmpty(),
+             qPrintable(m_servers.Error(kind) + m_servers.Error(proxy)));
+    const QStringList options{QStringLiteral("--proxy"), proxyUrl, QStringLiteral("--accept-host-key")};
+    const QString name = QStringLiteral("proxied %1.bin")
+                             .arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+    QVERIFY(WriteFile(Local(name), RandomBytes(3 * 1024 * 1024 + 5)));
+
+    Run run = Cli(QStringList{QStringLiteral("put"), Local(name), url} + options);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QCOMPARE(Sha256(disk + u'/' + name), Sha256(Local(name)));
+    run = Cli(QStringList{QStringLiteral("get"), url + Escaped(name), Local(name + ".back")} + options);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QCOMPARE(Sha256(Local(name + ".back")), Sha256(Local(name)));
+}
+
+void TestCliTransfer::showsTheProxysRefusal()
+{
+    const QString url = Base(QStringLiteral("sshd"), QStringLiteral("sftp"));
+    const QString proxyUrl = ProxyUrl(QStringLiteral("socks5-auth"), QStringLiteral("wrong-secret"));
+    QVERIFY2(!url.isEmpty() && !proxyUrl.isEmpty(),
+             qPrintable(m_servers.Error("sshd") + m_servers.Error("socks5-auth")));
+    const Run run = Cli({QStringLiteral("ls"), url, QStringLiteral("--proxy"), proxyUrl,
+                         QStringLiteral("--accept-host-key")});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("SOCKS5 proxy 拒絕連線：帳號或密碼錯誤")), qPrintable(run.err));
+    QVERIFY(!run.err.contains(QStringLiteral("wrong-secret")));
+    QVERIFY(!QFile::exists(m_home->filePath(QStringLiteral("known_hosts"))));
+}
+
+// Without --proxy the settings' Proxy section applies; --proxy overrides it.
+void TestCliTransfer::takesTheProxyFromTheSettings()
+{
+    CTestServer* proxy = Server(QStringLiteral("socks5-auth"));
+    const QString url = Base(QStringLiteral("proftpd"), QStringLiteral("ftp"));
+    QVERIFY2(proxy && !url.isEmpty(),
+             qPrintable(m_servers.Error("socks5-auth") + m_servers.Error("proftpd")));
+    const QList<QStringList> settings{{"ProxyType", "2"},
+                                      {"ProxyHostName", "127.0.0.1"},
+                                      {"ProxyPort", QString::number(proxy->Port())},
+                                      {"ProxyLogin", proxy->User()},
+                                      {"ProxyPassword", "wrong-secret"}};
+    for (const QStringList& pair : settings)
+        QCOMPARE(Cli(QStringList{"settings", "set", "Proxy"} + pair).exitCode, 0);
+
+    Run run = Cli({QStringLiteral("ls"), url});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("SOCKS5 proxy 拒絕連線：帳號或密碼錯誤")), qPrintable(run.err));
+    QVERIFY(!run.err.contains(QStringLiteral("wrong-secret")));
+
+    run =
+        Cli({QStringLiteral("ls"), url, QStringLiteral("--proxy"), ProxyUrl(QStringLiteral("socks5-auth"))});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+
+    QCOMPARE(Cli({"settings", "set", "Proxy", "ProxyPassword", proxy->Password()}).exitCode, 0);
+    run = Cli({QStringLiteral("ls"), url});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+}
+
+void TestCliTransfer::refusesBadProxyUrls_data()
+{
+    QTest::addColumn<QString>("proxy");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("unknown scheme") << "socks6://user:secret@h:1080"
+                                    << "must start with";
+    QTest::newRow("no scheme") << "user:secret@h:1080"
+                               << "must start with";
+    QTest::newRow("port 0") << "socks5://user:secret@h:0"
+                            << "bad port";
+    QTest::newRow("port too large") << "http://user:secret@h:65536"
+                                    << "bad port";
+    QTest::newRow("port not a number") << "http://user:secret@h:80a"
+                                       << "bad port";
+    QTest::newRow("empty port") << "relay://user:secret@h:"
+                                << "port is empty";
+    QTest::newRow("no host") << "socks5://user:secret@:1080"
+                             << "host name";
+    QTest::newRow("a path") << "ftp-site://user:secret@h/dir"
+                            << "no path";
+    QTest::newRow("line end in the user") << "socks4://us%0Aer:secret@h"
+                                          << "bad escape";
+    QTest::newRow("broken escape") << "socks4a://user:secret%2@h"
+                                   << "bad escape";
+}
+
+void TestCliTransfer::refusesBadProxyUrls()
+{
+    QFETCH(QString, proxy);
+    QFETCH(QString, problem);
+    const Run run =
+        Cli({QStringLiteral("ls"), QStringLiteral("ftp://127.0.0.1:1/"), QStringLiteral("--proxy"), proxy});
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains(problem), qPrintable(run.err));
+    QVERIFY(run.err.contains(QStringLiteral("usage:")));
+    QVERIFY2(!run.err.contains(QStringLiteral("secret")), qPrintable(run.err));
+}
+
+void TestCliTransfer::sftpLogsInWithAKey_data()
+{
+    QTest::addColumn<QString>("key");        // the harness's value naming the key file
+    QTest::addColumn<QString>("passphrase"); // "-": no pass phrase file; "=": the harness's pass phrase
+    QTest::addColumn<QString>("problem");    // empty: the log-in works
+    QTest::newRow("ed25519 with pass phrase") << "KEY_ED25519_PASSPHRASE"
+                                              << "="
+                                              << "";
+    QTest::newRow("RSA PEM with pass phrase") << "KEY_RSA_PEM_PASSPHRASE"
+                                              << "="
+                                              << "";
+    QTest::newRow("RSA without pass phrase") << "KEY_RSA"
+                                             << "-"
+                                             << "";
+    QTest::newRow("ed25519, wrong pass phrase") << "KEY_ED25519_PASSPHRASE"
+                                                << "wrong-phrase"
+                                                << "私密金鑰的密碼錯誤";
+    QTest::newRow("RSA PEM, wrong pass phrase") << "KEY_RSA_PEM_PASSPHRASE"
+                                                << "wrong-phrase"
+                                                << "私密金鑰的密碼錯誤";
+    QTest::newRow("pass phrase missing") << "KEY_ED25519_PASSPHRASE"
+                                         << "-"
+                                         << "請提供密碼";
+    QTest::newRow("no such key file") << "NO_SUCH_KEY"
+                                      << "-"
+                                      << "無法載入私密金鑰";
+}
+
+void TestCliTransfer::sftpLogsInWithAKey()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, passphrase);
+    QFETCH(QString, problem);
+    QString disk;
+    // No password: only the key can log in.
+    const QString url = WritableUrl(QStringLiteral("sshd"), &disk, false);
+    QVERIFY2(!url.isEmpty(), qPrintable(m_servers.Error("sshd")));
+    CTestServer* sshd = Server(QStringLiteral("sshd"));
+    const QString keyFile =
+        key == QLatin1String("NO_SUCH_KEY") ? Local(QStringLiteral("no-such-key")) : sshd->Value(key);
+    QStringList args{QStringLiteral("ls"), url, QStringLiteral("--key"), keyFile,
+                     QStringLiteral("--accept-host-key")};
+    if (passphrase != QLatin1String("-"))
+    {
+        const QString secret =
+            passphrase == QLatin1String("=") ? sshd->Value(QStringLiteral("KEY_PASSPHRASE")) : passphrase;
+        QVERIFY(WriteFile(Local(QStringLiteral("phrase")), secret.toUtf8() + "\n"));
+        args << QStringLiteral("--passphrase-file") << Local(QStringLiteral("phrase"));
+    }
+    const QString logFile = disk + QStringLiteral("/../server.log");
+    const qsizetype logBefore = ReadFile(logFile).size();
+    const Run run = Cli(args);
+    const QByteArray log = ReadFile(logFile).mid(logBefore);
+    QVERIFY(!run.err.contains(sshd->Value(QStringLiteral("KEY_PASSPHRASE"))));
+    QVERIFY(!run.err.contains(QStringLiteral("wrong-phrase")));
+    if (problem.isEmpty())
+    {
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QVERIFY2(log.contains("Accepted publickey"), log.constData());
+        return;
+    }
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(problem), qPrintable(run.err));
+    QVERIFY2(run.err.contains(keyFile), qPrintable(run.err));
+    QVERIFY2(!log.contains("Accepted"), log.constData());
+}
+
+// sshd restarted on the same port with a new host key: the key on record no longer matches, so the
+// connection ends before the password goes out.
+void TestCliTransfer::refusesAHostKeyChangedByARestart()
+{
+    CTestServer first(QStringLiteral("sshd"));
+    QString error;
+    QVERIFY2(first.Start(&error), qPrintable(error));
+    const quint16 port = first.Port();
+    const QString url = QStringLiteral("sftp://%1:%2@127.0.0.1:%3/")
+                            .arg(Escaped(first.User()), Escaped(first.Password()))
+                            .arg(port);
+    Run run = Cli({QStringLiteral("ls"), url, QStringLiteral("--accept-host-key")});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    const QByteArray known = ReadFile(m_home->filePath(QStringLiteral("known_hosts")));
+    const QByteArray oldKey = ReadFile(first.Value(QStringLiteral("HOST_KEY"))).split(' ').value(1);
+    QVERIFY(known.contains(oldKey));
+    first.Stop();
+
+    qputenv("ZT_SSHD_PORT", QByteArray::number(port));
+    CTestServer second(QStringLiteral("sshd"));
+    const bool started = second.Start(&error);
+    qunsetenv("ZT_SSHD_PORT");
+    QVERIFY2(started, qPrintable(error));
+    QCOMPARE(second.Port(), port);
+    const QByteArray newKey = ReadFile(second.Value(QStringLiteral("HOST_KEY"))).split(' ').value(1);
+    QVERIFY(newKey != oldKey);
+
+    run = Cli({QStringLiteral("ls"), url, QStringLiteral("--accept-host-key")});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("has changed")), qPrintable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("[127.0.0.1]:%1").arg(port)), qPrintable(run.err));
+    QVERIFY2(run.err.contains(Fingerprint(oldKey)), qPrintable(run.err));
+    QVERIFY2(run.err.contains(Fingerprint(newKey)), qPrintable(run.err));
+    QVERIFY(!run.err.contains(first.Password()));
+    QCOMPARE(ReadFile(m_home->filePath(QStringLiteral("known_hosts"))), known);
+    // The server saw the connection but no log-in attempt of any kind.
+    const QByteArray log =
+        ReadFile(second.Value(QStringLiteral("WORKDIR")) + QStringLiteral("/../server.log"));
+    QVERIFY2(log.contains("Connection from 127.0.0.1"), log.constData());
+    QVERIFY2(!log.contains("password") && !log.contains("Accepted") && !log.contains("Failed"),
+             log.constData());
 }
 
 QTEST_MAIN(TestCliTransfer)
