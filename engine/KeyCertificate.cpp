@@ -1,6 +1,10 @@
 #include "engine/KeyCertificate.h"
 
+#include "engine/KeyGenerator.h"
+
 #include <QFile>
+#include <QLocale>
+#include <QSaveFile>
 #include <QtEndian>
 #include <libssh/libssh.h>
 #include <memory>
@@ -15,6 +19,8 @@
 namespace
 {
 constexpr qint64 kMaxFileSize = 1024 * 1024;
+// One line per name, UTF-8 kept as it is rather than escaped.
+constexpr unsigned long kNameFlags = XN_FLAG_ONELINE & ~ASN1_STRFLGS_ESC_MSB;
 const QByteArray kOpenSshBegin = "-----BEGIN OPENSSH PRIVATE KEY-----";
 const QByteArray kOpenSshEnd = "-----END OPENSSH PRIVATE KEY-----";
 
@@ -44,6 +50,34 @@ FtpValue<QByteArray> ReadFile(const QString& path, const QString& what)
     if (file.size() > kMaxFileSize)
         return {Failure(what, QStringLiteral("檔案過大")), {}};
     return {FtpResult::Success(), file.readAll()};
+}
+
+// Through a temporary file, so a failed write never leaves half a key; a secret is the owner's only.
+FtpResult WriteFile(const QString& path, const QByteArray& content, bool secret, const QString& what)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return Failure(what, file.errorString());
+    if (secret && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return Failure(what, file.errorString());
+    if (file.write(content) != content.size() || !file.commit())
+        return Failure(what, file.errorString());
+    return FtpResult::Success();
+}
+
+QByteArray MemoryText(BIO* bio)
+{
+    char* text = nullptr;
+    const long size = BIO_get_mem_data(bio, &text);
+    return QByteArray(text, qsizetype(size));
+}
+
+QString NameText(const X509_NAME* name)
+{
+    Bio bio(BIO_new(BIO_s_mem()), &BIO_free);
+    if (!name || !bio || X509_NAME_print_ex(bio.get(), name, 0, kNameFlags) < 0)
+        return {};
+    return QString::fromUtf8(MemoryText(bio.get()));
 }
 
 // Never lets OpenSSL ask on the terminal for a pass phrase that was not given.
@@ -353,8 +387,10 @@ QByteArray CKeyCertificate::KeyType() const
 
 QByteArray CKeyCertificate::PublicKeyText() const
 {
+    if (!m_sshKey)
+        return CKeyGenerator::OpenSshPublicKey(m_key);
     char* base64 = nullptr;
-    if (!m_sshKey || ssh_pki_export_pubkey_base64(m_sshKey, &base64) != SSH_OK)
+    if (ssh_pki_export_pubkey_base64(m_sshKey, &base64) != SSH_OK)
         return {};
     const QByteArray text = KeyType() + ' ' + base64;
     ssh_string_free_char(base64);
@@ -366,9 +402,7 @@ QByteArray CKeyCertificate::Text() const
     Bio bio(BIO_new(BIO_s_mem()), &BIO_free);
     if (!m_certificate || !bio || PEM_write_bio_X509(bio.get(), m_certificate) != 1)
         return {};
-    char* pem = nullptr;
-    const long size = BIO_get_mem_data(bio.get(), &pem);
-    return QByteArray(pem, qsizetype(size));
+    return MemoryText(bio.get());
 }
 
 QString CKeyCertificate::SubjectField(CertificateField field) const
@@ -389,4 +423,73 @@ QDateTime CKeyCertificate::NotBefore() const
 QDateTime CKeyCertificate::NotAfter() const
 {
     return m_certificate ? TimeOf(X509_get0_notAfter(m_certificate)) : QDateTime();
+}
+
+QString CKeyCertificate::IssuerText() const
+{
+    return m_certificate ? NameText(X509_get_issuer_name(m_certificate)) : QString();
+}
+
+QString CKeyCertificate::SubjectText() const
+{
+    return m_certificate ? NameText(X509_get_subject_name(m_certificate)) : QString();
+}
+
+QString CKeyCertificate::ExpiryText() const
+{
+    return m_certificate ? QLocale::system().toString(NotAfter().toLocalTime(), QLocale::ShortFormat)
+                         : QString();
+}
+
+QString CKeyCertificate::Dump() const
+{
+    Bio bio(BIO_new(BIO_s_mem()), &BIO_free);
+    if (!m_certificate || !bio || X509_print_ex(bio.get(), m_certificate, kNameFlags, X509_FLAG_COMPAT) != 1)
+        return {};
+    return QString::fromUtf8(MemoryText(bio.get()));
+}
+
+FtpResult CKeyCertificate::GenerateKey(KeyAlgorithm algorithm, int bits)
+{
+    const FtpValue<EVP_PKEY*> made = CKeyGenerator::Generate(algorithm, bits);
+    if (!made.result.Ok())
+        return made.result;
+    TakeKey(made.value);
+    TakeCertificate(nullptr);
+    return FtpResult::Success();
+}
+
+FtpResult CKeyCertificate::WritePrivateKey(const QString& path, const QByteArray& passphrase) const
+{
+    const QString what = QStringLiteral("無法寫入私密金鑰 \"%1\"").arg(path);
+    if (!m_key)
+        return Failure(what, QStringLiteral("沒有可寫出的私密金鑰"));
+    Bio bio(BIO_new(BIO_s_secmem()), &BIO_free);
+    const bool encrypt = !passphrase.isEmpty();
+    ERR_clear_error();
+    if (!bio || PEM_write_bio_PKCS8PrivateKey(bio.get(), m_key, encrypt ? EVP_aes_256_cbc() : nullptr,
+                                              encrypt ? passphrase.constData() : nullptr,
+                                              int(passphrase.size()), nullptr, nullptr) != 1)
+        return Failure(what, OpenSslError());
+    QByteArray pem = MemoryText(bio.get());
+    const FtpResult written = WriteFile(path, pem, true, what);
+    OPENSSL_cleanse(pem.data(), size_t(pem.size()));
+    return written;
+}
+
+FtpResult CKeyCertificate::CreateSelfSigned(const CertificateRequest& request)
+{
+    const FtpValue<X509*> made = CKeyGenerator::SelfSigned(m_key, request);
+    if (!made.result.Ok())
+        return made.result;
+    TakeCertificate(made.value);
+    return FtpResult::Success();
+}
+
+FtpResult CKeyCertificate::WriteCertificate(const QString& path) const
+{
+    const QString what = QStringLiteral("無法寫入憑證 \"%1\"").arg(path);
+    if (!m_certificate)
+        return Failure(what, QStringLiteral("沒有憑證"));
+    return WriteFile(path, Text(), false, what);
 }

@@ -1,9 +1,15 @@
 #include "engine/KeyCertificate.h"
+#include "engine/KeyGenerator.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <openssl/evp.h>
+
+Q_DECLARE_METATYPE(KeyAlgorithm)
+Q_DECLARE_METATYPE(CertificateField)
 
 namespace
 {
@@ -23,6 +29,34 @@ QDateTime OpenSslDate(const QByteArray& line)
     date.setTimeSpec(Qt::UTC);
     return date;
 }
+
+struct ToolRun
+{
+    int exitCode = -1;
+    QByteArray output; // standard output and error
+};
+
+ToolRun Run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return {};
+    return {process.exitCode(), process.readAll()};
+}
+
+QByteArray Line(const QByteArray& text, const QByteArray& start)
+{
+    for (const QByteArray& line : text.split('\n'))
+    {
+        if (line.trimmed().startsWith(start))
+            return line.trimmed();
+    }
+    return {};
+}
+
+const QStringList kNameOptions = {QStringLiteral("-nameopt"), QStringLiteral("oneline,-esc_msb")};
 } // namespace
 
 class TestKeyCertificate : public QObject
@@ -46,6 +80,16 @@ private Q_SLOTS:
     void certificateFieldsAndDates();
     void certificateText();
     void pkcs12BringsItsKey();
+    void generatedKeys_data();
+    void generatedKeys();
+    void refusedKeys_data();
+    void refusedKeys();
+    void privateKeyFiles_data();
+    void privateKeyFiles();
+    void selfSignedCertificate();
+    void refusedCertificates_data();
+    void refusedCertificates();
+    void certificateDisplay();
 };
 
 bool TestKeyCertificate::Tool(const QString& program, const QStringList& arguments)
@@ -327,6 +371,276 @@ void TestKeyCertificate::pkcs12BringsItsKey()
     QVERIFY(keyFirst.LoadPrivateKey(Path(QStringLiteral("openssh_ed25519"))).Ok());
     QVERIFY(keyFirst.LoadCertificate(Path(QStringLiteral("leaf.p12")), kSecret).Ok());
     QCOMPARE(keyFirst.KeyType(), QByteArray("ssh-ed25519"));
+}
+
+void TestKeyCertificate::generatedKeys_data()
+{
+    QTest::addColumn<KeyAlgorithm>("algorithm");
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<bool>("sshKeygen"); // ssh-keygen takes it (it refuses RSA keys under 1024 bits)
+    QTest::newRow("RSA 512") << KeyAlgorithm::Rsa << 512 << QByteArray("ssh-rsa") << false;
+    QTest::newRow("RSA 1024") << KeyAlgorithm::Rsa << 1024 << QByteArray("ssh-rsa") << true;
+    QTest::newRow("RSA 2048") << KeyAlgorithm::Rsa << 2048 << QByteArray("ssh-rsa") << true;
+    QTest::newRow("RSA 4096") << KeyAlgorithm::Rsa << 4096 << QByteArray("ssh-rsa") << true;
+    QTest::newRow("DSA 1024") << KeyAlgorithm::Dsa << 1024 << QByteArray("ssh-dss") << true;
+    QTest::newRow("DSA 2048") << KeyAlgorithm::Dsa << 2048 << QByteArray("ssh-dss") << true;
+}
+
+void TestKeyCertificate::generatedKeys()
+{
+    QFETCH(KeyAlgorithm, algorithm);
+    QFETCH(int, bits);
+    QFETCH(QByteArray, type);
+    QFETCH(bool, sshKeygen);
+    CKeyCertificate key;
+    const FtpResult made = key.GenerateKey(algorithm, bits);
+    QVERIFY2(made.Ok(), qPrintable(made.message));
+    QCOMPARE(EVP_PKEY_get_bits(key.PrivateKey()), bits);
+    const QByteArray publicKey = key.PublicKeyText();
+    QVERIFY2(publicKey.startsWith(type + " AAAA"), publicKey.constData());
+    QVERIFY(!publicKey.contains('\n'));
+    // Our own encoding, used where libssh gives none, agrees with libssh's.
+    QCOMPARE(CKeyGenerator::OpenSshPublicKey(key.PrivateKey()), publicKey);
+
+    const QString file = Path(QStringLiteral("generated-%1-%2").arg(QString::fromLatin1(type)).arg(bits));
+    QVERIFY(key.WritePrivateKey(file).Ok());
+    QVERIFY(ReadAll(file).startsWith("-----BEGIN PRIVATE KEY-----\n"));
+    if (sshKeygen)
+    {
+        // OpenSSH derives the same public key from the private key file and reads ours as its own.
+        const ToolRun derived =
+            Run(QStringLiteral("ssh-keygen"), {QStringLiteral("-y"), QStringLiteral("-f"), file});
+        QCOMPARE(derived.exitCode, 0);
+        QCOMPARE(derived.output.trimmed(), publicKey);
+        QFile pub(file + ".pub");
+        QVERIFY(pub.open(QIODevice::WriteOnly));
+        pub.write(publicKey + " test\n");
+        pub.close();
+        const ToolRun fingerprint =
+            Run(QStringLiteral("ssh-keygen"), {QStringLiteral("-l"), QStringLiteral("-f"), file + ".pub"});
+        QCOMPARE(fingerprint.exitCode, 0);
+        QVERIFY2(fingerprint.output.startsWith(QByteArray::number(bits) + " SHA256:"), fingerprint.output);
+    }
+    // A generated key replaces the certificate, which belonged to the key before.
+    QVERIFY(key.LoadCertificate(Path(QStringLiteral("leaf.pem"))).Ok());
+    QVERIFY(key.GenerateKey(algorithm, bits).Ok());
+    QVERIFY(!key.HasCertificate());
+    QVERIFY(key.PublicKeyText() != publicKey);
+}
+
+void TestKeyCertificate::refusedKeys_data()
+{
+    QTest::addColumn<KeyAlgorithm>("algorithm");
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<QString>("names");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("DSA 512") << KeyAlgorithm::Dsa << 512 << "512 位元的 DSA"
+                             << "OpenSSL 不接受";
+    QTest::newRow("RSA 256") << KeyAlgorithm::Rsa << 256 << "256 位元的 RSA"
+                             << "OpenSSL 不接受";
+    QTest::newRow("DSA 256") << KeyAlgorithm::Dsa << 256 << "256 位元的 DSA"
+                             << "OpenSSL 不接受";
+    // OpenSSL would round this up to 1024 bits.
+    QTest::newRow("DSA 1000") << KeyAlgorithm::Dsa << 1000 << "1000 位元的 DSA"
+                              << "只能產生 1024 位元";
+    QTest::newRow("zero") << KeyAlgorithm::Rsa << 0 << "0 位元的 RSA"
+                          << "位元數";
+    QTest::newRow("negative") << KeyAlgorithm::Dsa << -1024 << "-1024 位元的 DSA"
+                              << "位元數";
+    QTest::newRow("huge") << KeyAlgorithm::Rsa << (1 << 20) << "1048576 位元的 RSA"
+                          << "位元數";
+}
+
+void TestKeyCertificate::refusedKeys()
+{
+    QFETCH(KeyAlgorithm, algorithm);
+    QFETCH(int, bits);
+    QFETCH(QString, names);
+    QFETCH(QString, why);
+    CKeyCertificate key;
+    QVERIFY(key.LoadPrivateKey(Path(QStringLiteral("rsa_pkcs8.pem"))).Ok());
+    const QByteArray before = key.PublicKeyText();
+    const FtpResult made = key.GenerateKey(algorithm, bits);
+    QVERIFY(!made.Ok());
+    QVERIFY2(made.message.contains(names) && made.message.contains(why), qPrintable(made.message));
+    QCOMPARE(key.PublicKeyText(), before);
+}
+
+void TestKeyCertificate::privateKeyFiles_data()
+{
+    QTest::addColumn<QByteArray>("passphrase");
+    QTest::addColumn<QByteArray>("header");
+    QTest::newRow("plain") << QByteArray() << QByteArray("-----BEGIN PRIVATE KEY-----");
+    QTest::newRow("pass phrase") << kSecret << QByteArray("-----BEGIN ENCRYPTED PRIVATE KEY-----");
+    QTest::newRow("non-ASCII pass phrase")
+        << QStringLiteral("密碼 ünï").toUtf8() << QByteArray("-----BEGIN ENCRYPTED PRIVATE KEY-----");
+}
+
+void TestKeyCertificate::privateKeyFiles()
+{
+    QFETCH(QByteArray, passphrase);
+    QFETCH(QByteArray, header);
+    CKeyCertificate key;
+    QVERIFY(key.GenerateKey(KeyAlgorithm::Rsa, 1024).Ok());
+    const QString file = Path(QStringLiteral("written-%1.key").arg(QTest::currentDataTag()));
+    // An existing file readable by everyone is replaced by one only its owner reads.
+    QFile old(file);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    QVERIFY(key.WritePrivateKey(file, passphrase).Ok());
+    QCOMPARE(QFileInfo(file).permissions(),
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    const QByteArray pem = ReadAll(file);
+    QVERIFY2(pem.startsWith(header + '\n'), pem.left(40).constData());
+
+    const QString pass = QStringLiteral("pass:") + QString::fromUtf8(passphrase);
+    const QStringList read{QStringLiteral("pkey"), QStringLiteral("-in"), file, QStringLiteral("-noout"),
+                           QStringLiteral("-passin")};
+    QCOMPARE(Run(QStringLiteral("openssl"), read + QStringList{pass}).exitCode, 0);
+    if (!passphrase.isEmpty())
+    {
+        QVERIFY(Run(QStringLiteral("openssl"), read + QStringList{QStringLiteral("pass:")}).exitCode != 0);
+        QVERIFY(Run(QStringLiteral("openssl"), read + QStringList{QStringLiteral("pass:wrong")}).exitCode !=
+                0);
+        const ToolRun structure =
+            Run(QStringLiteral("openssl"), {QStringLiteral("asn1parse"), QStringLiteral("-in"), file});
+        QVERIFY2(structure.output.contains("aes-256-cbc"), structure.output.constData());
+    }
+    CKeyCertificate again;
+    QVERIFY(again.LoadPrivateKey(file, passphrase).Ok());
+    QCOMPARE(again.PublicKeyText(), key.PublicKeyText());
+    // Nothing to write without an OpenSSL key, and a folder that is missing is a failure, not a crash.
+    CKeyCertificate empty;
+    QVERIFY(!empty.WritePrivateKey(Path(QStringLiteral("none.key"))).Ok());
+    const FtpResult missing = key.WritePrivateKey(Path(QStringLiteral("no/such/folder.key")), passphrase);
+    QVERIFY(!missing.Ok());
+    QVERIFY2(missing.message.contains(QStringLiteral("folder.key")), qPrintable(missing.message));
+}
+
+void TestKeyCertificate::selfSignedCertificate()
+{
+    CKeyCertificate key;
+    QVERIFY(key.GenerateKey(KeyAlgorithm::Rsa, 2048).Ok());
+    CertificateRequest request;
+    request.name = QStringLiteral("not used: a common name is given");
+    request.subject = {{CertificateField::Country, QStringLiteral("TW")},
+                       {CertificateField::State, QStringLiteral("臺灣")},
+                       {CertificateField::City, QStringLiteral("臺北")},
+                       {CertificateField::Organisation, QStringLiteral("測試公司")},
+                       {CertificateField::Unit, QStringLiteral("開發部")},
+                       {CertificateField::CommonName, QStringLiteral("使用者")},
+                       {CertificateField::Email, QStringLiteral("user@example.com")}};
+    request.notBefore = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC);
+    request.notAfter = QDateTime(QDate(2031, 8, 9), QTime(12, 0), Qt::UTC);
+    QVERIFY(key.CreateSelfSigned(request).Ok());
+    const QString file = Path(QStringLiteral("self.crt"));
+    QVERIFY(key.WriteCertificate(file).Ok());
+    QCOMPARE(ReadAll(file), key.Text());
+
+    const ToolRun text =
+        Run(QStringLiteral("openssl"), QStringList{QStringLiteral("x509"), QStringLiteral("-in"), file,
+                                                   QStringLiteral("-noout"), QStringLiteral("-text")} +
+                                           kNameOptions);
+    QCOMPARE(text.exitCode, 0);
+    const QByteArray subject = "C = TW, ST = 臺灣, L = 臺北, O = 測試公司, OU = 開發部, CN = 使用者, "
+                               "emailAddress = user@example.com";
+    QCOMPARE(Line(text.output, "Subject:"), "Subject: " + subject);
+    QCOMPARE(Line(text.output, "Issuer:"), "Issuer: " + subject);
+    QCOMPARE(Line(text.output, "Not Before:"), QByteArray("Not Before: Mar  4 05:06:07 2026 GMT"));
+    QCOMPARE(Line(text.output, "Not After :"), QByteArray("Not After : Aug  9 12:00:00 2031 GMT"));
+    QCOMPARE(Line(text.output, "Signature Algorithm:"),
+             QByteArray("Signature Algorithm: sha256WithRSAEncryption"));
+    QCOMPARE(Line(text.output, "Version:"), QByteArray("Version: 3 (0x2)"));
+    QCOMPARE(key.NotBefore(), request.notBefore);
+    QCOMPARE(key.NotAfter(), request.notAfter);
+    // It signs itself with the generated key: OpenSSL verifies it against itself.
+    const ToolRun verified = Run(
+        QStringLiteral("openssl"),
+        {QStringLiteral("verify"), QStringLiteral("-x509_strict"), QStringLiteral("-attime"),
+         QString::number(request.notBefore.toSecsSinceEpoch() + 60), QStringLiteral("-CAfile"), file, file});
+    QVERIFY2(verified.exitCode == 0, verified.output.constData());
+
+    // Without a common name the certificate's name stands in for it.
+    request.subject = {{CertificateField::Organisation, QStringLiteral("Org")}};
+    request.name = QStringLiteral("新憑證");
+    QVERIFY(key.CreateSelfSigned(request).Ok());
+    QCOMPARE(key.SubjectField(CertificateField::CommonName), QStringLiteral("新憑證"));
+    QCOMPARE(key.SubjectText(), QStringLiteral("O = Org, CN = 新憑證"));
+    QCOMPARE(key.SubjectField(CertificateField::Country), QString());
+
+    // DSA keys sign their certificate too.
+    CKeyCertificate dsa;
+    QVERIFY(dsa.GenerateKey(KeyAlgorithm::Dsa, 2048).Ok());
+    QVERIFY(dsa.CreateSelfSigned(request).Ok());
+    QVERIFY(dsa.Dump().contains(QStringLiteral("dsa_with_SHA256")));
+}
+
+void TestKeyCertificate::refusedCertificates_data()
+{
+    QTest::addColumn<CertificateField>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("days");
+    QTest::addColumn<bool>("withKey");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("country of three letters")
+        << CertificateField::Country << "TWN" << 365 << true << "國家「TWN」";
+    QTest::newRow("non-ASCII e-mail")
+        << CertificateField::Email << "使用者@example.com" << 365 << true << "電子郵件「使用者@example.com」";
+    QTest::newRow("expires before it starts") << CertificateField::Unit << "Unit" << -1 << true << "有效期限";
+    QTest::newRow("expires as it starts") << CertificateField::Unit << "Unit" << 0 << true << "有效期限";
+    QTest::newRow("no key") << CertificateField::Unit << "Unit" << 365 << false << "沒有私密金鑰";
+}
+
+void TestKeyCertificate::refusedCertificates()
+{
+    QFETCH(CertificateField, field);
+    QFETCH(QString, value);
+    QFETCH(int, days);
+    QFETCH(bool, withKey);
+    QFETCH(QString, error);
+    CKeyCertificate key;
+    if (withKey)
+        QVERIFY(key.GenerateKey(KeyAlgorithm::Rsa, 1024).Ok());
+    QVERIFY(key.LoadCertificate(Path(QStringLiteral("leaf.pem"))).Ok());
+    CertificateRequest request;
+    request.subject.insert(field, value);
+    request.notBefore = QDateTime::currentDateTimeUtc();
+    request.notAfter = request.notBefore.addDays(days);
+    const FtpResult made = key.CreateSelfSigned(request);
+    QVERIFY(!made.Ok());
+    QVERIFY2(made.message.contains(error), qPrintable(made.message));
+    // The certificate before stays.
+    QCOMPARE(key.SubjectField(CertificateField::CommonName), QStringLiteral("伺服器.example"));
+}
+
+void TestKeyCertificate::certificateDisplay()
+{
+    CKeyCertificate certificate;
+    QCOMPARE(certificate.Dump(), QString());
+    QCOMPARE(certificate.IssuerText(), QString());
+    QCOMPARE(certificate.ExpiryText(), QString());
+    QVERIFY(!certificate.WriteCertificate(Path(QStringLiteral("none.crt"))).Ok());
+    QVERIFY(certificate.LoadCertificateText(ReadAll(Path(QStringLiteral("leaf.pem")))).Ok());
+    QCOMPARE(certificate.IssuerText(),
+             QStringLiteral("C = US, O = Example CA Org, OU = Roots, CN = Example Root CA"));
+    QCOMPARE(certificate.SubjectText(),
+             QStringLiteral("C = TW, ST = 臺灣, L = 臺北, O = 測試公司, OU = 開發部, "
+                            "CN = 伺服器.example, emailAddress = admin@example.com"));
+    QVERIFY2(certificate.ExpiryText().contains(
+                 QString::number(certificate.NotAfter().toLocalTime().date().year() % 100)),
+             qPrintable(certificate.ExpiryText()));
+    // The dump is what openssl x509 -text shows with the same name options.
+    const ToolRun text =
+        Run(QStringLiteral("openssl"),
+            QStringList{QStringLiteral("x509"), QStringLiteral("-in"), Path(QStringLiteral("leaf.pem")),
+                        QStringLiteral("-noout"), QStringLiteral("-text")} +
+                kNameOptions);
+    QCOMPARE(text.exitCode, 0);
+    QCOMPARE(certificate.Dump(), QString::fromUtf8(text.output));
+    QVERIFY(certificate.Dump().contains(QStringLiteral("Serial Number: 7 (0x7)")));
 }
 
 QTEST_GUILESS_MAIN(TestKeyCertificate)
