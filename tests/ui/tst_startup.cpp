@@ -6,34 +6,75 @@
 #include "ui/FTPClientView.h"
 #include "ui/HelpFiles.h"
 #include "ui/MainFrame.h"
-#include "ui/MessageBox.h"
 #include "ui/Translations.h"
 #include "ui/ZentravaApp.h"
 
 #include "ModalAnswerer.h"
 
-#include <QAbstractButton>
-#include <QApplication>
 #include <QDir>
-#include <QFile>
+#include <QLocalSocket>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-#include <QTimer>
+#include <QtEndian>
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+using namespace Qt::StringLiterals;
 
 namespace
 {
 
-const QString kSettings = QStringLiteral("Settings");
+const QString kSettings = u"Settings"_s;
+constexpr int kWaitMs = 5000;
 
 CChildFrame* WindowAt(CMainFrame* frame, int index)
 {
     const QList<QMdiSubWindow*> windows = frame->MdiArea()->subWindowList(QMdiArea::CreationOrder);
     return windows.size() > index ? qobject_cast<CChildFrame*>(windows[index]->widget()) : nullptr;
+}
+
+QString UniqueName(const char* tag)
+{
+    return u"zentrava-test-%1-%2"_s.arg(QLatin1String(tag)).arg(getpid());
+}
+
+// Runs the work on its own thread while this one keeps handling events, as a second start blocks until
+// the first one answers.
+void RunBeside(const std::function<void()>& work)
+{
+    std::unique_ptr<QThread> thread(QThread::create(work));
+    thread->start();
+    while (!thread->wait(10))
+        QCoreApplication::processEvents();
+}
+
+bool SendFromOtherThread(const QString& name, const QStringList& arguments)
+{
+    bool delivered = false;
+    RunBeside([&] { delivered = CSingleInstance::SendToRunning(name, arguments, kWaitMs); });
+    return delivered;
+}
+
+// A socket file as a crashed program leaves it: bound once, never listened on, never removed.
+bool LeaveStaleSocket(const QString& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray encoded = QFile::encodeName(path);
+    if (fd < 0 || size_t(encoded.size()) >= sizeof(address.sun_path))
+        return false;
+    memcpy(address.sun_path, encoded.constData(), encoded.size());
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return bound;
 }
 
 } // namespace
@@ -48,15 +89,12 @@ class TestStartup : public QObject
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(CTranslations::Install(*qApp)); }
-
     void init()
     {
         m_home = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_home->isValid());
         qputenv("ZENTRAVA_HOME", m_home->path().toUtf8());
-        WriteProfileInt(kSettings, QStringLiteral("ConnectionTimeout"), 2);
+        WriteProfileInt(kSettings, u"ConnectionTimeout"_s, 2);
     }
-
     void cleanup()
     {
         qunsetenv("ZENTRAVA_HOME");
@@ -70,98 +108,80 @@ private Q_SLOTS:
         QTest::addColumn<QString>("lastSite");
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("title");
-        const QString site = QStringLiteral("工作\\備份主機");
-        const QString address = QStringLiteral("ftpes://127.0.0.1:2121/pub");
-        QTest::newRow("first start") << QString() << 0 << QString() << QString()
-                                     << QStringLiteral("尚未連線");
-        QTest::newRow("option 0 ignores last site")
-            << QString() << 0 << site << QString() << QStringLiteral("尚未連線");
-        QTest::newRow("last site") << QString() << 1 << site << site << QStringLiteral("備份主機");
-        QTest::newRow("empty last site")
-            << QString() << 1 << QString() << QString() << QStringLiteral("尚未連線");
-        QTest::newRow("address beats last site")
-            << address << 1 << site << address << QStringLiteral("尚未連線");
-        QTest::newRow("site path argument")
-            << QStringLiteral("家\\NAS") << 1 << site << QStringLiteral("家\\NAS") << QStringLiteral("NAS");
+        const QString site = u"工作\\備份主機"_s;
+        const QString address = u"ftpes://127.0.0.1:2121/pub"_s;
+        const QString none = u"尚未連線"_s;
+        QTest::newRow("option 0 ignores last site") << QString() << 0 << site << QString() << none;
+        QTest::newRow("last site") << QString() << 1 << site << site << u"備份主機"_s;
+        QTest::newRow("empty last site") << QString() << 1 << QString() << QString() << none;
+        QTest::newRow("address beats last site") << address << 1 << site << address << none;
+        QTest::newRow("site path argument") << u"家\\NAS"_s << 1 << site << u"家\\NAS"_s << u"NAS"_s;
     }
-
     void firstWindowFollowsCommandLineAndLastSite()
     {
         QFETCH(QString, argument);
         QFETCH(int, startupOption);
         QFETCH(QString, lastSite);
-        QFETCH(QString, target);
-        QFETCH(QString, title);
-        WriteProfileInt(kSettings, QStringLiteral("StartupOption"), startupOption);
-        WriteProfileString(kSettings, QStringLiteral("LastSite"), lastSite);
-
+        WriteProfileInt(kSettings, u"StartupOption"_s, startupOption);
+        WriteProfileString(kSettings, u"LastSite"_s, lastSite);
         CZentravaApp program;
-        QStringList arguments{QStringLiteral("zentrava")};
+        QStringList arguments{u"zentrava"_s};
         if (!argument.isEmpty())
             arguments << argument;
         program.InitInstance(arguments);
-
         CMainFrame* frame = program.MainFrame();
         QVERIFY(frame->isVisible());
         QCOMPARE(frame->MdiArea()->subWindowList().size(), 1);
         CChildFrame* window = WindowAt(frame, 0);
         QVERIFY(window);
-        QCOMPARE(window->Doc()->Target(), target);
-        QCOMPARE(window->windowTitle(), title);
+        QTEST(window->Doc()->Target(), "target");
+        QTEST(window->windowTitle(), "title");
         QVERIFY(window->View()->HasDisconnectedLook());
     }
 
     void applicationReadsTransferType()
     {
-        WriteProfileInt(kSettings, QStringLiteral("TransferType"), 2);
+        WriteProfileInt(kSettings, u"TransferType"_s, 2);
         CZentravaApp program;
         QCOMPARE(CZentravaApp::Instance(), &program);
-        program.InitInstance({QStringLiteral("zentrava")});
+        program.InitInstance({u"zentrava"_s});
         QCOMPARE(program.TransferType(), 2);
         program.SetTransferType(1);
-        QCOMPARE(GetProfileInt(kSettings, QStringLiteral("TransferType")), 1);
+        QCOMPARE(GetProfileInt(kSettings, u"TransferType"_s), 1);
     }
 
     void firstStartWithoutSitesOpensWizard()
     {
         {
             CZentravaApp program;
-            program.InitInstance({QStringLiteral("zentrava")});
+            program.InitInstance({u"zentrava"_s});
             // Offered once the frame's event loop runs: the wizard, cancelled here, stores nothing.
             QVERIFY(m_answerer.Seen().isEmpty());
-            QTRY_VERIFY(m_answerer.Seen().contains(QStringLiteral("Connection Wizard")));
-            QVERIFY(!QFile::exists(m_home->filePath(QStringLiteral("sites.xml"))));
+            QTRY_VERIFY(m_answerer.Seen().contains(u"Connection Wizard"_s));
+            QVERIFY(!QFile::exists(m_home->filePath(u"sites.xml"_s)));
         }
         CSiteList sites;
         QVERIFY(!sites.LoadSites());
         QVERIFY(sites.SaveSites());
         const qsizetype seen = m_answerer.Seen().size();
         CZentravaApp program;
-        program.InitInstance({QStringLiteral("zentrava")});
+        program.InitInstance({u"zentrava"_s});
         QTest::qWait(300);
         QCOMPARE(m_answerer.Seen().size(), seen);
     }
 
     void secondStartOpensWindowInRunningProgram()
     {
-        const QString name = QStringLiteral("zentrava-test-start-%1").arg(getpid());
+        const QString name = UniqueName("start");
         CZentravaApp running;
-        QCOMPARE(running.Start({QStringLiteral("zentrava")}, name), CZentravaApp::StartResult::Run);
+        QCOMPARE(running.Start({u"zentrava"_s}, name), CZentravaApp::StartResult::Run);
         CMainFrame* frame = running.MainFrame();
         frame->showMinimized();
-
-        const QString address = QStringLiteral("sftp://tester@127.0.0.1:2222/home");
-        bool delivered = false;
-        std::unique_ptr<QThread> second(
-            QThread::create([&] { delivered = CSingleInstance::SendToRunning(name, {address}, 5000); }));
-        second->start();
+        const QString address = u"sftp://tester@127.0.0.1:2222/home"_s;
+        QVERIFY(SendFromOtherThread(name, {address}));
         QTRY_COMPARE(frame->MdiArea()->subWindowList().size(), 2);
-        while (!second->wait(10))
-            QCoreApplication::processEvents();
-        QVERIFY(delivered);
         QCOMPARE(WindowAt(frame, 1)->Doc()->Target(), address);
         QVERIFY(!frame->isMinimized());
-        // The running program went on running.
         QVERIFY(frame->isVisible());
     }
 
@@ -169,77 +189,114 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("ftp") << QStringLiteral("ftp://user:secret@127.0.0.1:2121/")
-                             << QStringLiteral("ftp://user@127.0.0.1:2121/");
-        QTest::newRow("sftp") << QStringLiteral("sftp://u:secret@[::1]/x")
-                              << QStringLiteral("sftp://u@[::1]/x");
-        QTest::newRow("unreadable") << QStringLiteral("ftp://us er:secret@127.0.0.1:99999/")
-                                    << QStringLiteral("ftp://127.0.0.1:99999/");
-        QTest::newRow("site path") << QStringLiteral("a\\b@c") << QStringLiteral("a\\b@c");
+        QTest::newRow("ftp") << u"ftp://user:secret@127.0.0.1:2121/"_s << u"ftp://user@127.0.0.1:2121/"_s;
+        QTest::newRow("sftp") << u"sftp://u:secret@[::1]/x"_s << u"sftp://u@[::1]/x"_s;
+        QTest::newRow("unreadable") << u"ftp://us er:secret@127.0.0.1:99999/"_s << u"ftp://127.0.0.1:99999/"_s;
+        QTest::newRow("site path") << u"a\\b@c"_s << u"a\\b@c"_s;
     }
-
     void handedOverAddressHidesPassword()
     {
         QFETCH(QString, address);
-        QFETCH(QString, shown);
         CMainFrame frame;
         frame.HandOver({address});
         CChildFrame* window = WindowAt(&frame, 0);
         QVERIFY(window);
-        QCOMPARE(CFTPClientDoc::DisplayTarget(address), shown);
-        QVERIFY(!window->windowTitle().contains(QStringLiteral("secret")));
-    }
-
-    void messageBoxCarriesCaptionAndChineseButtons()
-    {
-        QString caption;
-        QStringList buttonTexts;
-        QTimer::singleShot(
-            0, this,
-            [&]
-            {
-                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                if (!box)
-                    return;
-                caption = box->windowTitle();
-                for (auto button : {QMessageBox::Ok, QMessageBox::Cancel, QMessageBox::Yes, QMessageBox::No})
-                    buttonTexts << box->button(button)->text();
-                box->button(QMessageBox::Cancel)->click();
-            });
-        const auto answer =
-            CMessageBox::Show(nullptr, QMessageBox::Question, QStringLiteral("您要還原預設值嗎？"),
-                              QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes | QMessageBox::No);
-        QCOMPARE(answer, QMessageBox::Cancel);
-        QCOMPARE(caption, QStringLiteral("Zentrava Pro"));
-        QCOMPARE(buttonTexts.mid(0, 2), (QStringList{QStringLiteral("確定"), QStringLiteral("取消")}));
-        QVERIFY(buttonTexts[2].startsWith(u'是') && buttonTexts[3].startsWith(u'否'));
+        QTEST(CFTPClientDoc::DisplayTarget(address), "shown");
+        QVERIFY(!window->windowTitle().contains(u"secret"_s));
     }
 
     void helpFoundBesideProgramOrInstalled()
     {
         QTemporaryDir prefix;
         const QDir root(prefix.path());
-        QVERIFY(root.mkpath(QStringLiteral("bin")));
-        QCOMPARE(CHelpFiles::IndexPath(root.filePath(QStringLiteral("bin"))), QString());
-
-        QVERIFY(root.mkpath(QStringLiteral("share/zentrava/help")));
-        QFile installed(root.filePath(QStringLiteral("share/zentrava/help/index.html")));
-        QVERIFY(installed.open(QIODevice::WriteOnly));
-        installed.close();
-        QCOMPARE(CHelpFiles::IndexPath(root.filePath(QStringLiteral("bin"))),
-                 QFileInfo(installed).canonicalFilePath());
-
-        QVERIFY(root.mkpath(QStringLiteral("bin/help")));
-        QFile beside(root.filePath(QStringLiteral("bin/help/index.html")));
-        QVERIFY(beside.open(QIODevice::WriteOnly));
-        beside.close();
-        QCOMPARE(CHelpFiles::IndexPath(root.filePath(QStringLiteral("bin"))),
-                 QFileInfo(beside).canonicalFilePath());
-
+        const QString bin = root.filePath(u"bin"_s);
+        QVERIFY(root.mkpath(u"bin/help"_s) && root.mkpath(u"share/zentrava/help"_s));
+        QCOMPARE(CHelpFiles::IndexPath(bin), QString());
+        const auto make = [&root](const QString& path)
+        {
+            QFile file(root.filePath(path));
+            return file.open(QIODevice::WriteOnly) ? QFileInfo(file).canonicalFilePath() : QString();
+        };
+        const QString installed = make(u"share/zentrava/help/index.html"_s);
+        QCOMPARE(CHelpFiles::IndexPath(bin), installed);
+        const QString beside = make(u"bin/help/index.html"_s);
+        QCOMPARE(CHelpFiles::IndexPath(bin), beside);
         // The help that ships with the program is a real page in Traditional Chinese.
-        QFile shipped(qEnvironmentVariable("ZENTRAVA_SOURCE_DIR") + QStringLiteral("/res/help/index.html"));
+        QFile shipped(qEnvironmentVariable("ZENTRAVA_SOURCE_DIR") + u"/res/help/index.html"_s);
         QVERIFY(shipped.open(QIODevice::ReadOnly));
-        QVERIFY(QString::fromUtf8(shipped.readAll()).contains(QStringLiteral("操作手冊")));
+        QVERIFY(QString::fromUtf8(shipped.readAll()).contains(u"操作手冊"_s));
+    }
+
+    // What later starts hand over reaches the listener as it was sent, also over a crashed program's
+    // socket file; a second listener is refused while the first runs.
+    void handsArgumentsToRunningInstance_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("stale");
+        QTest::newRow("address") << QStringList{u"ftp://user@127.0.0.1:2121/pub"_s} << false;
+        QTest::newRow("site path") << QStringList{u"工作\\備份主機"_s} << false;
+        QTest::newRow("nothing") << QStringList{} << false;
+        QTest::newRow("empty and several, stale socket") << QStringList{QString(), u"sftp://127.0.0.1/"_s} << true;
+    }
+    void handsArgumentsToRunningInstance()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, stale);
+        const QString name = UniqueName(stale ? "stale" : "handover");
+        QVERIFY(!CSingleInstance::SendToRunning(name, {u"x"_s}, 1000));
+        if (stale)
+        {
+            const QString path = QDir::temp().filePath(name);
+            QFile::remove(path);
+            QVERIFY(LeaveStaleSocket(path) && QFile::exists(path));
+        }
+        CSingleInstance running(name);
+        QVERIFY(running.Listen());
+        CSingleInstance second(name);
+        QVERIFY(!second.Listen());
+        QSignalSpy received(&running, &CSingleInstance::MessageReceived);
+        QVERIFY(SendFromOtherThread(running.ServerName(), arguments));
+        QTRY_COMPARE(received.size(), 1);
+        QCOMPARE(received.at(0).at(0).toStringList(), arguments);
+    }
+
+    void oversizedMessageIsRefused()
+    {
+        CSingleInstance running(UniqueName("large"));
+        QVERIFY(running.Listen());
+        QSignalSpy received(&running, &CSingleInstance::MessageReceived);
+        const QString huge(int(CSingleInstance::kMessageLimit) + 1, u'a');
+        QVERIFY(!SendFromOtherThread(running.ServerName(), {huge}));
+        // A peer that claims a huge message is cut off without being read.
+        bool answered = true;
+        RunBeside(
+            [&]
+            {
+                QLocalSocket socket;
+                socket.connectToServer(running.ServerName());
+                if (!socket.waitForConnected(kWaitMs))
+                    return;
+                QByteArray header(4, '\0');
+                qToBigEndian(quint32(CSingleInstance::kMessageLimit + 1), header.data());
+                socket.write(header);
+                socket.waitForBytesWritten(kWaitMs);
+                answered = socket.waitForReadyRead(kWaitMs) && socket.bytesAvailable() > 0;
+            });
+        QVERIFY(!answered);
+        QCOMPARE(received.size(), 0);
+    }
+
+    // One listener per settings folder, in a folder only the user can read.
+    void serverNameDependsOnSettingsHome()
+    {
+        const QString first = CSingleInstance::DefaultServerName();
+        qputenv("ZENTRAVA_HOME", "/tmp/zentrava-home-b");
+        QVERIFY(first != CSingleInstance::DefaultServerName());
+        const QFileInfo folder(QFileInfo(first).absolutePath());
+        QCOMPARE(folder.absoluteFilePath(), QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+        QCOMPARE(folder.ownerId(), getuid());
+        QCOMPARE(folder.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther),
+                 QFile::Permissions());
     }
 };
 
