@@ -134,22 +134,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("login");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("title");
+        const auto row = [](const char* tag, const char* target, const char* address, const char* login,
+                            const char* password, const QString& title)
+        {
+            QTest::newRow(tag) << QString::fromUtf8(target) << QString::fromUtf8(address)
+                               << QString::fromUtf8(login) << QString::fromUtf8(password) << title;
+        };
         const QString none = CFTPClientDoc::kNotConnected;
-        QTest::newRow("credentials in address") << "ftp://user:p%40ss@127.0.0.1:2121/pub dir"
-                                                << "ftp://127.0.0.1:2121/pub%20dir"
-                                                << "user"
-                                                << "p@ss" << none;
-        QTest::newRow("typed credentials") << "sftp://[::1]/x"
-                                           << "sftp://[::1]/x"
-                                           << "typed"
-                                           << "secret" << none;
-        QTest::newRow("site path") << "工作\\備份主機"
-                                   << "工作\\備份主機"
-                                   << "typed"
-                                   << "secret"
-                                   << "備份主機";
-        QTest::newRow("nothing") << QString() << QString() << "typed"
-                                 << "secret" << none;
+        row("credentials in address", "ftp://user:p%40ss@127.0.0.1:2121/pub dir",
+            "ftp://127.0.0.1:2121/pub%20dir", "user", "p@ss", none);
+        row("typed credentials", "sftp://[::1]/x", "sftp://[::1]/x", "typed", "secret", none);
+        row("site path", "工作\\備份主機", "工作\\備份主機", "typed", "secret", u"備份主機"_s);
+        row("nothing", "", "", "typed", "secret", none);
     }
     void addressesSplitAndShown()
     {

@@ -180,7 +180,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("shown");
         QTest::newRow("ftp") << u"ftp://user:secret@127.0.0.1:2121/"_s << u"ftp://user@127.0.0.1:2121/"_s;
         QTest::newRow("sftp") << u"sftp://u:secret@[::1]/x"_s << u"sftp://u@[::1]/x"_s;
-        QTest::newRow("unreadable") << u"ftp://us er:secret@127.0.0.1:99999/"_s << u"ftp://127.0.0.1:99999/"_s;
+        QTest::newRow("unreadable") << u"ftp://us er:secret@127.0.0.1:99999/"_s
+                                    << u"ftp://127.0.0.1:99999/"_s;
         QTest::newRow("site path") << u"a\\b@c"_s << u"a\\b@c"_s;
     }
     void handedOverAddressHidesPassword()
@@ -225,7 +226,8 @@ private Q_SLOTS:
         QTest::newRow("address") << QStringList{u"ftp://user@127.0.0.1:2121/pub"_s} << false;
         QTest::newRow("site path") << QStringList{u"工作\\備份主機"_s} << false;
         QTest::newRow("nothing") << QStringList{} << false;
-        QTest::newRow("empty and several, stale socket") << QStringList{QString(), u"sftp://127.0.0.1/"_s} << true;
+        QTest::newRow("empty and several, stale socket")
+            << QStringList{QString(), u"sftp://127.0.0.1/"_s} << true;
     }
     void handsArgumentsToRunningInstance()
     {
@@ -282,7 +284,8 @@ private Q_SLOTS:
         qputenv("ZENTRAVA_HOME", "/tmp/zentrava-home-b");
         QVERIFY(first != CSingleInstance::DefaultServerName());
         const QFileInfo folder(QFileInfo(first).absolutePath());
-        QCOMPARE(folder.absoluteFilePath(), QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+        QCOMPARE(folder.absoluteFilePath(),
+                 QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
         QCOMPARE(folder.ownerId(), getuid());
         QCOMPARE(folder.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther),
                  QFile::Permissions());
