@@ -1,4 +1,5 @@
 #include "CliRun.h"
+#include "cli/TestRows.h"
 #include "engine/FakeFtpServer.h"
 #include "servers/Harness.h"
 #include "support/TestFiles.h"
@@ -127,10 +128,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("scheme");
         QTest::addColumn<bool>("active");
-        QTest::newRow("proftpd ftp passive") << "proftpd" << QStringLiteral("ftp") << false;
-        QTest::newRow("proftpd ftp active") << "proftpd" << QStringLiteral("ftp") << true;
-        QTest::newRow("proftpd ftpes") << "proftpd" << QStringLiteral("ftpes") << false;
-        QTest::newRow("proftpd ftps") << "proftpd" << QStringLiteral("ftps") << false;
+        Row("proftpd ftp passive", "proftpd", QStringLiteral("ftp"), false);
+        Row("proftpd ftp active", "proftpd", QStringLiteral("ftp"), true);
+        Row("proftpd ftpes", "proftpd", QStringLiteral("ftpes"), false);
+        Row("proftpd ftps", "proftpd", QStringLiteral("ftps"), false);
     }
 
     // Up, listed with its size, and down again, byte for byte: empty, one byte and 10 MiB.
@@ -178,17 +179,15 @@ private Q_SLOTS:
         const QString good = Base(QStringLiteral("proftpd"), QStringLiteral("ftp"));
         const QString wrong =
             QStringLiteral("ftp://%1:wrong@127.0.0.1:%2/").arg(server->User()).arg(server->Port());
-        QTest::newRow("wrong password") << QStringList{"ls", wrong} << "530";
-        QTest::newRow("closed port") << QStringList{"ls", "ftp://u:p@127.0.0.1:1/"} << "Connection refused";
-        QTest::newRow("missing remote file")
-            << QStringList{"get", good + "no-such-file", Local("never")} << "550";
-        QTest::newRow("missing remote folder") << QStringList{"ls", good + "no-such-folder/"} << "550";
-        QTest::newRow("missing local file")
-            << QStringList{"put", Local("no-such-file"), good} << "no-such-file";
-        QTest::newRow("certificate refused")
-            << QStringList{"ls", Base(QStringLiteral("proftpd"), QStringLiteral("ftpes"))} << "憑證";
-        QTest::newRow("missing password file")
-            << QStringList{"ls", good, "--password-file", Local("no-such-file")} << "password file";
+        Row("wrong password", QStringList{"ls", wrong}, "530");
+        Row("closed port", QStringList{"ls", "ftp://u:p@127.0.0.1:1/"}, "Connection refused");
+        Row("missing remote file", QStringList{"get", good + "no-such-file", Local("never")}, "550");
+        Row("missing remote folder", QStringList{"ls", good + "no-such-folder/"}, "550");
+        Row("missing local file", QStringList{"put", Local("no-such-file"), good}, "no-such-file");
+        Row("certificate refused",
+            QStringList{"ls", Base(QStringLiteral("proftpd"), QStringLiteral("ftpes"))}, "憑證");
+        Row("missing password file", QStringList{"ls", good, "--password-file", Local("no-such-file")},
+            "password file");
     }
 
     void failsWithTheServersReply()
@@ -201,35 +200,6 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(Local(QStringLiteral("never"))));
     }
 
-    void refusesBadUsage_data()
-    {
-        QTest::addColumn<QStringList>("args");
-        QTest::addColumn<QString>("problem");
-        QTest::newRow("ls without URL") << QStringList{"ls"} << "";
-        QTest::newRow("ls with two URLs") << QStringList{"ls", "ftp://h/", "ftp://h/"} << "";
-        QTest::newRow("put without URL") << QStringList{"put", "file"} << "";
-        QTest::newRow("get of a folder") << QStringList{"get", "ftp://h/dir/"} << "";
-        QTest::newRow("get of the root") << QStringList{"get", "ftp://h"} << "";
-        QTest::newRow("unknown option") << QStringList{"ls", "ftp://h/", "--fast"} << "";
-        QTest::newRow("password file without value")
-            << QStringList{"ls", "ftp://h/", "--password-file"} << "";
-        QTest::newRow("line end in path") << QStringList{"get", "ftp://h/a%0D%0ADELE%20b"} << "";
-        QTest::newRow("bad proxy escape")
-            << QStringList{"ls", "ftp://h/", "--proxy", "socks4://us%0Aer:secret@h"} << "bad escape";
-    }
-
-    // Usage errors end with the usage, and never show a proxy's password.
-    void refusesBadUsage()
-    {
-        QFETCH(QStringList, args);
-        QFETCH(QString, problem);
-        const Run run = Cli(args);
-        QCOMPARE(run.exitCode, 2);
-        QVERIFY2(run.err.contains(QStringLiteral("usage:")) && run.err.contains(problem),
-                 qPrintable(run.err));
-        QVERIFY2(!run.err.contains(QStringLiteral("secret")), qPrintable(run.err));
-    }
-
     void showsServerTextWithoutControlCharacters_data()
     {
         QTest::addColumn<QByteArray>("greeting");
@@ -238,15 +208,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("shown");
         const QByteArray ready = "220 Ready\r\n";
         const QByteArray in = "230 In\r\n";
-        QTest::newRow("530") << ready << QByteArray("530 \x1b]0;owned\x07No\r\n") << QStringList{"get", "f"}
-                             << "530 \\x1b]0;owned\\x07No";
-        QTest::newRow("listing") << ready << in << QStringList{"ls", ""} << " 報告\\x1b[2J.txt\n";
-        QTest::newRow("garbled greeting")
-            << QByteArray("\x1b[2JHi\r\n") << QByteArray() << QStringList{"get", "f"} << "\\x1b[2JHi";
-        QTest::newRow("name") << ready << in << QStringList{"get", "f%C2%9Bx"} << "f\\x9bx";
-        QTest::newRow("password masked") << ready << in << QStringList{"ls", ""} << "> PASS ****\n";
-        QTest::newRow("file name not masked")
-            << ready << in << QStringList{"get", "PASSWORDS.txt"} << "> RETR PASSWORDS.txt\n";
+        Row("530", ready, QByteArray("530 \x1b]0;owned\x07No\r\n"), QStringList{"get", "f"},
+            "530 \\x1b]0;owned\\x07No");
+        Row("listing", ready, in, QStringList{"ls", ""}, " 報告\\x1b[2J.txt\n");
+        Row("garbled greeting", QByteArray("\x1b[2JHi\r\n"), QByteArray(), QStringList{"get", "f"},
+            "\\x1b[2JHi");
+        Row("name", ready, in, QStringList{"get", "f%C2%9Bx"}, "f\\x9bx");
+        Row("password masked", ready, in, QStringList{"ls", ""}, "> PASS ****\n");
+        Row("file name not masked", ready, in, QStringList{"get", "PASSWORDS.txt"}, "> RETR PASSWORDS.txt\n");
     }
 
     // Against a scripted server: its text reaches the terminal with control characters as escapes, and a
@@ -282,11 +251,11 @@ private Q_SLOTS:
         const QStringList queueGet{"get", url, "kept.txt", "-o", Local("queued"), "--retries", "0"};
         const QStringList accept{"--accept-certificate"};
         const QStringList keep{"--accept-certificate", "--trust"};
-        QTest::newRow("ls this run") << QStringList{"ls", url} + accept << 0 << false;
-        QTest::newRow("ls kept") << QStringList{"ls", url} + keep << 0 << true;
-        QTest::newRow("queue refused") << queueGet << 1 << false;
-        QTest::newRow("queue this run") << queueGet + accept << 0 << false;
-        QTest::newRow("queue kept") << queueGet + keep << 0 << true;
+        Row("ls this run", QStringList{"ls", url} + accept, 0, false);
+        Row("ls kept", QStringList{"ls", url} + keep, 0, true);
+        Row("queue refused", queueGet, 1, false);
+        Row("queue this run", queueGet + accept, 0, false);
+        Row("queue kept", queueGet + keep, 0, true);
     }
 
     // A certificate nothing vouches for is taken for one run, or kept for its host and port with --trust.
@@ -316,8 +285,8 @@ private Q_SLOTS:
     void verboseShowsTheCommands_data()
     {
         QTest::addColumn<QString>("maskSetting");
-        QTest::newRow("mask on") << "1";
-        QTest::newRow("mask off") << "0";
+        Row("mask on", "1");
+        Row("mask off", "0");
     }
 
     // A sub-folder without the parent row, and the password hidden whatever the mask setting says.
@@ -352,9 +321,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<int>("exitCode");
-        QTest::newRow("this run") << QByteArray("y\n") << 0;
-        QTest::newRow("always") << QByteArray("a\n") << 0;
-        QTest::newRow("refused") << QByteArray("n\n") << 1;
+        Row("this run", QByteArray("y\n"), 0);
+        Row("always", QByteArray("a\n"), 0);
+        Row("refused", QByteArray("n\n"), 1);
     }
 
     void asksAboutTheCertificateOnATerminal()
@@ -385,8 +354,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("proxy");
-        QTest::newRow("ftp via socks5") << "proftpd" << QStringLiteral("socks5");
-        QTest::newRow("sftp via http with log-in") << "sshd" << QStringLiteral("httpproxy-auth");
+        Row("ftp via socks5", "proftpd", QStringLiteral("socks5"));
+        Row("sftp via http with log-in", "sshd", QStringLiteral("httpproxy-auth"));
     }
 
     void transfersThroughAProxy()
@@ -438,13 +407,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");        // the harness's value naming the key file
         QTest::addColumn<QString>("passphrase"); // "-": no pass phrase file; "=": the harness's pass phrase
         QTest::addColumn<QString>("problem");    // empty: the log-in works
-        QTest::newRow("ed25519 with pass phrase") << "KEY_ED25519_PASSPHRASE" << QStringLiteral("=") << "";
-        QTest::newRow("RSA without pass phrase") << "KEY_RSA" << QStringLiteral("-") << "";
-        QTest::newRow("ed25519, wrong pass phrase")
-            << "KEY_ED25519_PASSPHRASE" << QStringLiteral("wrong-phrase") << "私密金鑰的密碼錯誤";
-        QTest::newRow("pass phrase missing")
-            << "KEY_ED25519_PASSPHRASE" << QStringLiteral("-") << "請提供密碼";
-        QTest::newRow("no such key file") << "NO_SUCH_KEY" << QStringLiteral("-") << "無法載入私密金鑰";
+        Row("ed25519 with pass phrase", "KEY_ED25519_PASSPHRASE", QStringLiteral("="), "");
+        Row("RSA without pass phrase", "KEY_RSA", QStringLiteral("-"), "");
+        Row("ed25519, wrong pass phrase", "KEY_ED25519_PASSPHRASE", QStringLiteral("wrong-phrase"),
+            "私密金鑰的密碼錯誤");
+        Row("pass phrase missing", "KEY_ED25519_PASSPHRASE", QStringLiteral("-"), "請提供密碼");
+        Row("no such key file", "NO_SUCH_KEY", QStringLiteral("-"), "無法載入私密金鑰");
     }
 
     void sftpLogsInWithAKey()

@@ -1,4 +1,5 @@
 #include "cli/FtpUrl.h"
+#include "cli/TestRows.h"
 
 #include <QTest>
 
@@ -15,42 +16,38 @@ private Q_SLOTS:
         QTest::addColumn<FtpProtocol>("protocol");
         QTest::addColumn<QStringList>("parts"); // host, port, user, password ("-" when none is given), path
         const auto ftp = FtpProtocol::Ftp;
-        QTest::newRow("bare host") << "ftp://example.org" << ftp
-                                   << QStringList{"example.org", "21", "-", "-", ""};
-        QTest::newRow("root slash") << "ftp://example.org/" << ftp
-                                    << QStringList{"example.org", "21", "-", "-", ""};
-        QTest::newRow("explicit TLS default port")
-            << "ftpes://h/a.txt" << FtpProtocol::ExplicitTls << QStringList{"h", "21", "-", "-", "a.txt"};
-        QTest::newRow("implicit TLS default port")
-            << "ftps://h/a.txt" << FtpProtocol::ImplicitTls << QStringList{"h", "990", "-", "-", "a.txt"};
-        QTest::newRow("sftp default port")
-            << "sftp://bob@h/a.txt" << FtpProtocol::Sftp << QStringList{"h", "22", "bob", "-", "a.txt"};
-        QTest::newRow("scheme case") << "FTPES://h:2121/x" << FtpProtocol::ExplicitTls
-                                     << QStringList{"h", "2121", "-", "-", "x"};
-        QTest::newRow("user and password") << "ftp://bob:s3cret@10.0.0.1:2121/dir/f" << ftp
-                                           << QStringList{"10.0.0.1", "2121", "bob", "s3cret", "dir/f"};
-        QTest::newRow("user only") << "ftp://bob@h/f" << ftp << QStringList{"h", "21", "bob", "-", "f"};
-        QTest::newRow("empty password") << "ftp://bob:@h/f" << ftp << QStringList{"h", "21", "bob", "", "f"};
-        QTest::newRow("escaped user info")
-            << "ftp://a%40b:p%3Aw%40%25@h/" << ftp << QStringList{"h", "21", "a@b", "p:w@%", ""};
-        QTest::newRow("raw @ in password, last @ ends it")
-            << "ftp://u:p@ss@h/" << ftp << QStringList{"h", "21", "u", "p@ss", ""};
-        QTest::newRow("escaped path, spaces and CJK") << "ftp://h/sub%20dir/%E4%B8%AD%E6%96%87.txt" << ftp
-                                                      << QStringList{"h", "21", "-", "-", "sub dir/中文.txt"};
-        QTest::newRow("raw CJK path") << QStringLiteral("ftp://h/資料夾/檔 案") << ftp
-                                      << QStringList{"h", "21", "-", "-", "資料夾/檔 案"};
-        QTest::newRow("absolute path")
-            << "ftp://h//etc/motd" << ftp << QStringList{"h", "21", "-", "-", "/etc/motd"};
-        QTest::newRow("escaped absolute path")
-            << "ftp://h/%2Fetc/motd" << ftp << QStringList{"h", "21", "-", "-", "/etc/motd"};
-        QTest::newRow("folder") << "ftp://h/a/b/" << ftp << QStringList{"h", "21", "-", "-", "a/b/"};
-        QTest::newRow("IPv6") << "ftp://[::1]/f" << ftp << QStringList{"::1", "21", "-", "-", "f"};
-        QTest::newRow("IPv6 with port and user")
-            << "ftps://u:p@[2001:db8::7]:9990/" << FtpProtocol::ImplicitTls
-            << QStringList{"2001:db8::7", "9990", "u", "p", ""};
-        QTest::newRow("IPv4-mapped IPv6")
-            << "ftp://[::ffff:127.0.0.1]:21/" << ftp << QStringList{"::ffff:127.0.0.1", "21", "-", "-", ""};
-        QTest::newRow("highest port") << "ftp://h:65535" << ftp << QStringList{"h", "65535", "-", "-", ""};
+        Row("bare host", "ftp://example.org", ftp, QStringList{"example.org", "21", "-", "-", ""});
+        Row("root slash", "ftp://example.org/", ftp, QStringList{"example.org", "21", "-", "-", ""});
+        Row("explicit TLS default port", "ftpes://h/a.txt", FtpProtocol::ExplicitTls,
+            QStringList{"h", "21", "-", "-", "a.txt"});
+        Row("implicit TLS default port", "ftps://h/a.txt", FtpProtocol::ImplicitTls,
+            QStringList{"h", "990", "-", "-", "a.txt"});
+        Row("sftp default port", "sftp://bob@h/a.txt", FtpProtocol::Sftp,
+            QStringList{"h", "22", "bob", "-", "a.txt"});
+        Row("scheme case", "FTPES://h:2121/x", FtpProtocol::ExplicitTls,
+            QStringList{"h", "2121", "-", "-", "x"});
+        Row("user and password", "ftp://bob:s3cret@10.0.0.1:2121/dir/f", ftp,
+            QStringList{"10.0.0.1", "2121", "bob", "s3cret", "dir/f"});
+        Row("user only", "ftp://bob@h/f", ftp, QStringList{"h", "21", "bob", "-", "f"});
+        Row("empty password", "ftp://bob:@h/f", ftp, QStringList{"h", "21", "bob", "", "f"});
+        Row("escaped user info", "ftp://a%40b:p%3Aw%40%25@h/", ftp,
+            QStringList{"h", "21", "a@b", "p:w@%", ""});
+        Row("raw @ in password, last @ ends it", "ftp://u:p@ss@h/", ftp,
+            QStringList{"h", "21", "u", "p@ss", ""});
+        Row("escaped path, spaces and CJK", "ftp://h/sub%20dir/%E4%B8%AD%E6%96%87.txt", ftp,
+            QStringList{"h", "21", "-", "-", "sub dir/中文.txt"});
+        Row("raw CJK path", QStringLiteral("ftp://h/資料夾/檔 案"), ftp,
+            QStringList{"h", "21", "-", "-", "資料夾/檔 案"});
+        Row("absolute path", "ftp://h//etc/motd", ftp, QStringList{"h", "21", "-", "-", "/etc/motd"});
+        Row("escaped absolute path", "ftp://h/%2Fetc/motd", ftp,
+            QStringList{"h", "21", "-", "-", "/etc/motd"});
+        Row("folder", "ftp://h/a/b/", ftp, QStringList{"h", "21", "-", "-", "a/b/"});
+        Row("IPv6", "ftp://[::1]/f", ftp, QStringList{"::1", "21", "-", "-", "f"});
+        Row("IPv6 with port and user", "ftps://u:p@[2001:db8::7]:9990/", FtpProtocol::ImplicitTls,
+            QStringList{"2001:db8::7", "9990", "u", "p", ""});
+        Row("IPv4-mapped IPv6", "ftp://[::ffff:127.0.0.1]:21/", ftp,
+            QStringList{"::ffff:127.0.0.1", "21", "-", "-", ""});
+        Row("highest port", "ftp://h:65535", ftp, QStringList{"h", "65535", "-", "-", ""});
     }
 
     void parsesGoodUrls()
@@ -95,7 +92,7 @@ private Q_SLOTS:
                                  "ftp://h/a\r\nDELE b",
                                  "ftp://u:p%0Aw@h/",
                                  "ftp://h/%FF%FE"})
-            QTest::newRow(text) << QString::fromUtf8(text);
+            Row(text, QString::fromUtf8(text));
     }
 
     void refusesBadUrls()

@@ -1,4 +1,5 @@
 #include "cli/ProxyUrl.h"
+#include "cli/TestRows.h"
 
 #include "engine/ConnectionTarget.h"
 
@@ -14,24 +15,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("type");
         QTest::addColumn<QStringList>("parts"); // host, port, user, password, display
-        QTest::newRow("socks4") << "socks4://10.0.0.1:1081" << 1
-                                << QStringList{"10.0.0.1", "1081", "", "", "socks4://10.0.0.1:1081"};
-        QTest::newRow("socks5, log-in")
-            << "socks5://u:p@proxy" << 2 << QStringList{"proxy", "0", "u", "p", "socks5://u@proxy"};
-        QTest::newRow("http, escapes")
-            << "HTTP://us%40er:p%3Aw%20d@proxy.example:3128/" << 3
-            << QStringList{"proxy.example", "3128", "us@er", "p:w d", "http://us%40er@proxy.example:3128"};
-        QTest::newRow("relay") << "relay://gateway" << 4
-                               << QStringList{"gateway", "0", "", "", "relay://gateway"};
-        QTest::newRow("socks4a, user only")
-            << "socks4a://alice@h:1080" << 5
-            << QStringList{"h", "1080", "alice", "", "socks4a://alice@h:1080"};
-        QTest::newRow("ftp-site, IPv6") << "ftp-site://u:p@[::1]:2121" << 100
-                                        << QStringList{"::1", "2121", "u", "p", "ftp-site://u@[::1]:2121"};
-        QTest::newRow("ftp-open") << "ftp-open://fw" << 101
-                                  << QStringList{"fw", "0", "", "", "ftp-open://fw"};
-        QTest::newRow("ftp-user, @ in password")
-            << "ftp-user://u:a@b@fw:21" << 102 << QStringList{"fw", "21", "u", "a@b", "ftp-user://u@fw:21"};
+        Row("socks4", "socks4://10.0.0.1:1081", 1,
+            QStringList{"10.0.0.1", "1081", "", "", "socks4://10.0.0.1:1081"});
+        Row("socks5, log-in", "socks5://u:p@proxy", 2,
+            QStringList{"proxy", "0", "u", "p", "socks5://u@proxy"});
+        Row("http, escapes", "HTTP://us%40er:p%3Aw%20d@proxy.example:3128/", 3,
+            QStringList{"proxy.example", "3128", "us@er", "p:w d", "http://us%40er@proxy.example:3128"});
+        Row("relay", "relay://gateway", 4, QStringList{"gateway", "0", "", "", "relay://gateway"});
+        Row("socks4a, user only", "socks4a://alice@h:1080", 5,
+            QStringList{"h", "1080", "alice", "", "socks4a://alice@h:1080"});
+        Row("ftp-site, IPv6", "ftp-site://u:p@[::1]:2121", 100,
+            QStringList{"::1", "2121", "u", "p", "ftp-site://u@[::1]:2121"});
+        Row("ftp-open", "ftp-open://fw", 101, QStringList{"fw", "0", "", "", "ftp-open://fw"});
+        Row("ftp-user, @ in password", "ftp-user://u:a@b@fw:21", 102,
+            QStringList{"fw", "21", "u", "a@b", "ftp-user://u@fw:21"});
     }
 
     void parsesEachKind()
@@ -52,26 +49,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("problem");
-        QTest::newRow("unknown scheme") << "socks6://user:secret@h:1080"
-                                        << "must start with";
-        QTest::newRow("no scheme") << "user:secret@h:1080"
-                                   << "must start with";
-        QTest::newRow("port 0") << "socks5://user:secret@h:0"
-                                << "bad port";
-        QTest::newRow("port too large") << "http://user:secret@h:65536"
-                                        << "bad port";
-        QTest::newRow("port not a number") << "http://user:secret@h:80a"
-                                           << "bad port";
-        QTest::newRow("empty port") << "relay://user:secret@h:"
-                                    << "port is empty";
-        QTest::newRow("no host") << "socks5://user:secret@:1080"
-                                 << "host name";
-        QTest::newRow("a path") << "ftp-site://user:secret@h/dir"
-                                << "no path";
-        QTest::newRow("line end in the user") << "socks4://us%0Aer:secret@h"
-                                              << "bad escape";
-        QTest::newRow("broken escape") << "socks4a://user:secret%2@h"
-                                       << "bad escape";
+        Row("unknown scheme", "socks6://user:secret@h:1080", "must start with");
+        Row("no scheme", "user:secret@h:1080", "must start with");
+        Row("port 0", "socks5://user:secret@h:0", "bad port");
+        Row("port too large", "http://user:secret@h:65536", "bad port");
+        Row("port not a number", "http://user:secret@h:80a", "bad port");
+        Row("empty port", "relay://user:secret@h:", "port is empty");
+        Row("no host", "socks5://user:secret@:1080", "host name");
+        Row("a path", "ftp-site://user:secret@h/dir", "no path");
+        Row("line end in the user", "socks4://us%0Aer:secret@h", "bad escape");
+        Row("broken escape", "socks4a://user:secret%2@h", "bad escape");
     }
 
     void refusesBadUrls()
