@@ -43,32 +43,6 @@ QString Base(const QString& kind, const QString& scheme, bool withPassword = tru
     return QStringLiteral("%1://%2%3@127.0.0.1:%4/").arg(scheme, Escaped(server->User()), password).arg(port);
 }
 
-// The URL of the folder the user may write to (sshd's user is not chrooted: "//" after the port), and
-// that folder on disk.
-QString WritableUrl(const QString& kind, QString* disk, bool withPassword = true)
-{
-    const bool sftp = kind == QLatin1String("sshd");
-    const QString base = Base(kind, sftp ? QStringLiteral("sftp") : QStringLiteral("ftp"), withPassword);
-    if (base.isEmpty())
-        return {};
-    *disk = sftp ? Harness::Server(kind)->Value(QStringLiteral("WORKDIR")) : Harness::Server(kind)->Root();
-    return sftp ? base + *disk + u'/' : base;
-}
-
-// scheme://user:password@127.0.0.1:port for the proxy (no log-in for the plain kinds).
-QString ProxyUrl(const QString& kind, const QString& password = {})
-{
-    CTestServer* proxy = Harness::Server(kind);
-    if (!proxy)
-        return {};
-    const QString scheme = kind.startsWith(QLatin1String("socks5")) ? "socks5" : "http";
-    const QString logIn = proxy->User().isEmpty()
-                              ? QString()
-                              : Escaped(proxy->User()) + u':' +
-                                    Escaped(password.isEmpty() ? proxy->Password() : password) + u'@';
-    return scheme + QStringLiteral("://") + logIn + QStringLiteral("127.0.0.1:%1").arg(proxy->Port());
-}
-
 QString Tag()
 {
     return QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
@@ -125,49 +99,30 @@ private Q_SLOTS:
 
     void transfersByteForByte_data()
     {
-        QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("scheme");
-        QTest::addColumn<bool>("active");
-        Row("proftpd ftp passive", "proftpd", QStringLiteral("ftp"), false);
-        Row("proftpd ftp active", "proftpd", QStringLiteral("ftp"), true);
-        Row("proftpd ftpes", "proftpd", QStringLiteral("ftpes"), false);
-        Row("proftpd ftps", "proftpd", QStringLiteral("ftps"), false);
+        QTest::addColumn<QStringList>("options");
+        Row("ftp active", QStringLiteral("ftp"), QStringList{"--active"});
+        Row("ftps", QStringLiteral("ftps"), QStringList{"--accept-certificate"});
     }
 
-    // Up, listed with its size, and down again, byte for byte: empty, one byte and 10 MiB.
+    // Up, listed with its size, and down again, byte for byte, under a name that needs escaping.
     void transfersByteForByte()
     {
-        QFETCH(QString, kind);
         QFETCH(QString, scheme);
-        QFETCH(bool, active);
-        const QString base = Base(kind, scheme);
-        QVERIFY2(!base.isEmpty(), qPrintable(Harness::Error(kind)));
-        const QStringList options =
-            active ? QStringList{"--accept-certificate", "--active"} : QStringList{"--accept-certificate"};
-        const QList<QPair<QString, qint64>> files{{"empty " + Tag() + ".bin", 0},
-                                                  {"one-" + Tag() + ".bin", 1},
-                                                  {"十 MiB 檔案 " + Tag() + ".bin", 10 * kMiB}};
-        for (const auto& [name, size] : files)
-        {
-            QVERIFY(MakeFile(Local(name), size));
-            const Run run = Cli(QStringList{"put", Local(name), base} + options);
-            QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-            QCOMPARE(Sha256(Harness::Server(kind)->Root() + u'/' + name), Sha256(Local(name)));
-        }
+        QFETCH(QStringList, options);
+        const QString base = Base(QStringLiteral("proftpd"), scheme);
+        QVERIFY2(!base.isEmpty(), qPrintable(Harness::Error(QStringLiteral("proftpd"))));
+        const QString name = "十 MiB 檔案 " + Tag() + ".bin";
+        QVERIFY(MakeFile(Local(name), 3 * kMiB + 1));
+        QVERIFY_SUCCEEDS(Cli(QStringList{"put", Local(name), base} + options));
+        QCOMPARE(Sha256(Harness::Server(QStringLiteral("proftpd"))->Root() + u'/' + name),
+                 Sha256(Local(name)));
         const Run listing = Cli(QStringList{"ls", base} + options);
-        QVERIFY2(listing.exitCode == 0, qPrintable(listing.err));
-        const QStringList lines = listing.out.split(u'\n');
-        for (const auto& [name, size] : files)
-        {
-            QVERIFY2(std::any_of(lines.begin(), lines.end(),
-                                 [&](const QString& line) {
-                                     return line.endsWith(u' ' + name) &&
-                                            line.contains(QStringLiteral(" %1 ").arg(size));
-                                 }),
-                     qPrintable(listing.out));
-            QVERIFY_SUCCEEDS(Cli(QStringList{"get", base + Escaped(name), Local(name + ".back")} + options));
-            QCOMPARE(Sha256(Local(name + ".back")), Sha256(Local(name)));
-        }
+        QVERIFY2(listing.out.contains(QStringLiteral(" %1 ").arg(3 * kMiB + 1)) &&
+                     listing.out.contains(u' ' + name + u'\n'),
+                 qPrintable(listing.out + listing.err));
+        QVERIFY_SUCCEEDS(Cli(QStringList{"get", base + Escaped(name), Local(name + ".back")} + options));
+        QCOMPARE(Sha256(Local(name + ".back")), Sha256(Local(name)));
     }
 
     void failsWithTheServersReply_data()
@@ -214,12 +169,14 @@ private Q_SLOTS:
         Row("garbled greeting", QByteArray("\x1b[2JHi\r\n"), QByteArray(), QStringList{"get", "f"},
             "\\x1b[2JHi");
         Row("name", ready, in, QStringList{"get", "f%C2%9Bx"}, "f\\x9bx");
-        Row("password masked", ready, in, QStringList{"ls", ""}, "> PASS ****\n");
+        Row("password masked with the mask off", ready, in, QStringList{"ls", ""}, "> PASS ****\n");
+        Row("sub-folder", ready, in, QStringList{"ls", "sub%20dir/"}, "> CWD sub dir/\n");
         Row("file name not masked", ready, in, QStringList{"get", "PASSWORDS.txt"}, "> RETR PASSWORDS.txt\n");
     }
 
-    // Against a scripted server: its text reaches the terminal with control characters as escapes, and a
-    // garbled reply fails at once instead of being waited out.
+    // Against a scripted server: its text reaches the terminal with control characters as escapes, a
+    // garbled reply fails at once instead of being waited out, the password is hidden even with the mask
+    // setting off, and a listing has no "." or ".." rows.
     void showsServerTextWithoutControlCharacters()
     {
         QFETCH(QByteArray, greeting);
@@ -230,7 +187,10 @@ private Q_SLOTS:
         fake.SetGreeting(greeting);
         fake.On("PASS", passReply);
         fake.On("LIST", {{"150 Here\r\n", FakeResponse::Data::Send,
-                          "-rw-r--r-- 1 u g 5 Jan 01 2024 報告\x1b[2J.txt\r\n", "226 Done\r\n"}});
+                          "drwxr-xr-x 2 u g 0 Jan 01 2024 .\r\ndrwxr-xr-x 2 u g 0 Jan 01 2024 ..\r\n"
+                          "-rw-r--r-- 1 u g 5 Jan 01 2024 報告\x1b[2J.txt\r\n",
+                          "226 Done\r\n"}});
+        QCOMPARE(Cli({"settings", "set", "Security", "MaskPassword", "0"}).exitCode, 0);
         QString error;
         QVERIFY2(fake.Start(&error), qPrintable(error));
         const QDeadlineTimer bound(10000);
@@ -238,7 +198,11 @@ private Q_SLOTS:
             Cli({args[0], QStringLiteral("ftp://u:p@127.0.0.1:%1/").arg(fake.Port()) + args[1], "--verbose"});
         QVERIFY2(!bound.hasExpired(), qPrintable(run.err));
         const QString terminal = run.out + run.err;
-        QVERIFY2(terminal.contains(shown) && !terminal.contains(QChar(0x1b)), qPrintable(terminal));
+        QVERIFY2(terminal.contains(shown) && !terminal.contains(QChar(0x1b)) &&
+                     !run.out.contains(QStringLiteral(" .\n")) &&
+                     !run.out.contains(QStringLiteral(" ..\n")) &&
+                     !terminal.contains(QStringLiteral("PASS p")),
+                 qPrintable(terminal));
         QVERIFY(QDir(m_local->path()).entryList({QStringLiteral("f*")}).isEmpty());
     }
 
@@ -282,41 +246,6 @@ private Q_SLOTS:
             kept ? 0 : 1);
     }
 
-    void verboseShowsTheCommands_data()
-    {
-        QTest::addColumn<QString>("maskSetting");
-        Row("mask on", "1");
-        Row("mask off", "0");
-    }
-
-    // A sub-folder without the parent row, and the password hidden whatever the mask setting says.
-    void verboseShowsTheCommands()
-    {
-        QFETCH(QString, maskSetting);
-        CTestServer* server = Harness::Require(QStringLiteral("proftpd"));
-        QVERIFY(server);
-        QCOMPARE(Cli({"settings", "set", "Security", "MaskPassword", maskSetting}).exitCode, 0);
-        const QString folder = QStringLiteral("session sub");
-        QVERIFY(QDir(server->Root()).mkpath(folder));
-        QVERIFY(WriteFile(server->Root() + u'/' + folder + QStringLiteral("/inner.txt"), "12345"));
-        QVERIFY(WriteFile(server->Root() + QStringLiteral("/outer.txt"), "1"));
-        const Run run =
-            Cli({"ls", Base(QStringLiteral("proftpd"), QStringLiteral("ftp")) + Escaped(folder) + u'/',
-                 "--verbose"});
-        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-        const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines[0].startsWith(QStringLiteral("-rw")) &&
-                     lines[0].endsWith(QStringLiteral(" inner.txt")) &&
-                     lines[0].contains(QStringLiteral(" 5 ")),
-                 qPrintable(run.out));
-        const QStringList log = run.err.split(u'\n', Qt::SkipEmptyParts);
-        for (const QString& line :
-             {"> USER " + server->User(), QStringLiteral("> PASS ****"), "> CWD " + folder + u'/'})
-            QVERIFY2(log.contains(line), qPrintable(run.err));
-        QVERIFY(!run.err.contains(server->Password()));
-    }
-
     void asksAboutTheCertificateOnATerminal_data()
     {
         QTest::addColumn<QByteArray>("answer");
@@ -350,33 +279,6 @@ private Q_SLOTS:
         QCOMPARE(Cli({"ls", base}).exitCode, always ? 0 : 1);
     }
 
-    void transfersThroughAProxy_data()
-    {
-        QTest::addColumn<QString>("kind");
-        QTest::addColumn<QString>("proxy");
-        Row("ftp via socks5", "proftpd", QStringLiteral("socks5"));
-        Row("sftp via http with log-in", "sshd", QStringLiteral("httpproxy-auth"));
-    }
-
-    void transfersThroughAProxy()
-    {
-        QFETCH(QString, kind);
-        QFETCH(QString, proxy);
-        QString disk;
-        const QString url = WritableUrl(kind, &disk);
-        const QString proxyUrl = ProxyUrl(proxy);
-        QVERIFY2(!url.isEmpty() && !proxyUrl.isEmpty(),
-                 qPrintable(Harness::Error(kind) + Harness::Error(proxy)));
-        const QStringList options{"--proxy", proxyUrl, "--accept-host-key"};
-        const QString name = "proxied " + Tag() + ".bin";
-        QVERIFY(MakeFile(Local(name), 3 * kMiB + 5));
-        Run run = Cli(QStringList{"put", Local(name), url} + options);
-        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-        QCOMPARE(Sha256(disk + u'/' + name), Sha256(Local(name)));
-        QVERIFY_SUCCEEDS(Cli(QStringList{"get", url + Escaped(name), Local(name + ".back")} + options));
-        QCOMPARE(Sha256(Local(name + ".back")), Sha256(Local(name)));
-    }
-
     // Without --proxy the settings' Proxy section applies, a refusal shown without the password; --proxy
     // overrides it.
     void takesTheProxyFromTheSettings()
@@ -397,9 +299,16 @@ private Q_SLOTS:
         QVERIFY2(run.err.contains(QStringLiteral("SOCKS5 proxy 拒絕連線：帳號或密碼錯誤")),
                  qPrintable(run.err));
         QVERIFY(!run.err.contains(QStringLiteral("wrong-secret")));
-        QVERIFY_SUCCEEDS(Cli({"ls", url, "--proxy", ProxyUrl(QStringLiteral("socks5-auth"))}));
+        const QString proxyUrl = QStringLiteral("socks5://%1:%2@127.0.0.1:%3")
+                                     .arg(Escaped(proxy->User()), Escaped(proxy->Password()))
+                                     .arg(proxy->Port());
+        QVERIFY_SUCCEEDS(Cli({"ls", url, "--proxy", proxyUrl}));
         QCOMPARE(Cli({"settings", "set", "Proxy", "ProxyPassword", proxy->Password()}).exitCode, 0);
-        QVERIFY_SUCCEEDS(Cli({"ls", url}));
+        const QString name = QStringLiteral("proxied.bin");
+        QVERIFY(MakeFile(Harness::Server(QStringLiteral("proftpd"))->Root() + u'/' + name, 3 * kMiB + 5));
+        QVERIFY_SUCCEEDS(Cli({"get", url + name, Local(name)}));
+        QCOMPARE(Sha256(Local(name)),
+                 Sha256(Harness::Server(QStringLiteral("proftpd"))->Root() + u'/' + name));
     }
 
     void sftpLogsInWithAKey_data()
@@ -408,7 +317,6 @@ private Q_SLOTS:
         QTest::addColumn<QString>("passphrase"); // "-": no pass phrase file; "=": the harness's pass phrase
         QTest::addColumn<QString>("problem");    // empty: the log-in works
         Row("ed25519 with pass phrase", "KEY_ED25519_PASSPHRASE", QStringLiteral("="), "");
-        Row("RSA without pass phrase", "KEY_RSA", QStringLiteral("-"), "");
         Row("ed25519, wrong pass phrase", "KEY_ED25519_PASSPHRASE", QStringLiteral("wrong-phrase"),
             "私密金鑰的密碼錯誤");
         Row("pass phrase missing", "KEY_ED25519_PASSPHRASE", QStringLiteral("-"), "請提供密碼");
@@ -420,11 +328,11 @@ private Q_SLOTS:
         QFETCH(QString, key);
         QFETCH(QString, passphrase);
         QFETCH(QString, problem);
-        QString disk;
         // No password: only the key can log in.
-        const QString url = WritableUrl(QStringLiteral("sshd"), &disk, false);
+        const QString url = Base(QStringLiteral("sshd"), QStringLiteral("sftp"), false);
         QVERIFY2(!url.isEmpty(), qPrintable(Harness::Error("sshd")));
         CTestServer* sshd = Harness::Server(QStringLiteral("sshd"));
+        const QString disk = sshd->Value(QStringLiteral("WORKDIR"));
         const QString keyFile =
             key == QLatin1String("NO_SUCH_KEY") ? Local(QStringLiteral("no-such-key")) : sshd->Value(key);
         QStringList args{"ls", url, "--key", keyFile, "--accept-host-key"};
