@@ -1,4 +1,5 @@
 #include "CliRun.h"
+#include "cli/TestRows.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -7,6 +8,33 @@
 #include <QTest>
 #include <memory>
 
+namespace
+{
+bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+Run Execute(const QString& program, const QStringList& arguments, const QString& folder = {})
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000))
+        return {};
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+} // namespace
+
 class TestCli : public QObject
 {
     Q_OBJECT
@@ -14,7 +42,13 @@ class TestCli : public QObject
 private:
     std::unique_ptr<QTemporaryDir> m_home;
 
-    Run Cli(const QStringList& args) { return RunCli(m_home->path(), args); }
+    Run Cli(const QStringList& args)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+        return RunCli(m_home->path(), args, {}, {}, environment);
+    }
+    QString Path(const QString& name) const { return m_home->filePath(name); }
 
 private Q_SLOTS:
     void init()
@@ -25,11 +59,9 @@ private Q_SLOTS:
 
     void sitesAddListAndShow()
     {
-        QFile secret(m_home->filePath(QStringLiteral("pw.txt")));
-        QVERIFY(secret.open(QIODevice::WriteOnly) && secret.write("s3cr&t\r\nnot this line\n") &&
-                secret.flush());
+        QVERIFY(WriteFile(Path(QStringLiteral("pw.txt")), "s3cr&t\r\nnot this line\n"));
         Run run = Cli({"sites", "add", "--name", "Nightly", "--address", "ftp.example.org", "--login", "bob",
-                       "--password-file", secret.fileName(), "--protocol", "3"});
+                       "--password-file", Path(QStringLiteral("pw.txt")), "--protocol", "3"});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, QStringLiteral("stored Nightly\n"));
         // A missing folder is made, level by level.
@@ -136,9 +168,7 @@ private Q_SLOTS:
         QFETCH(QStringList, args);
         QFETCH(int, exitCode);
         QFETCH(QString, message);
-        QFile plain(m_home->filePath(QStringLiteral("pp")));
-        QVERIFY(plain.open(QIODevice::WriteOnly) && plain.write("plain text\n") == 11);
-        plain.close();
+        QVERIFY(WriteFile(Path(QStringLiteral("pp")), "plain text\n"));
         args.replaceInStrings(QStringLiteral("HOME"), m_home->path());
         message.replace(QStringLiteral("HOME"), m_home->path());
         const Run run = Cli(args);
@@ -151,7 +181,7 @@ private Q_SLOTS:
         for (QDirIterator it(m_home->path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
              it.hasNext();)
             stored << it.next();
-        QCOMPARE(stored, QStringList{plain.fileName()});
+        QCOMPARE(stored, QStringList{Path(QStringLiteral("pp"))});
     }
 
     void damagedFilesSurviveBesideTheNewOnes_data()
@@ -172,17 +202,13 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QFETCH(QStringList, args);
         QFETCH(int, exitCode);
-        QFile damaged(m_home->filePath(file));
-        QVERIFY(damaged.open(QIODevice::WriteOnly) && damaged.write(bytes) == bytes.size() &&
-                damaged.flush());
+        QVERIFY(WriteFile(Path(file), bytes));
         const Run run = Cli(args);
         QCOMPARE(run.exitCode, exitCode);
         const QStringList aside = QDir(m_home->path()).entryList({file + QStringLiteral(".damaged-*")});
         QCOMPARE(aside.size(), 1);
-        QVERIFY(run.err.contains(damaged.fileName()) && run.err.contains(m_home->filePath(aside[0])));
-        QFile kept(m_home->filePath(aside[0]));
-        QVERIFY(kept.open(QIODevice::ReadOnly));
-        QCOMPARE(kept.readAll(), bytes);
+        QVERIFY(run.err.contains(Path(file)) && run.err.contains(Path(aside[0])));
+        QCOMPARE(ReadAll(Path(aside[0])), bytes);
     }
 
     void settingsAreTypedByTheTable()
@@ -206,6 +232,118 @@ private Q_SLOTS:
         process.start(QStringLiteral(ZENTRAVA_CLI), {QStringLiteral("--home")});
         QVERIFY(process.waitForFinished(30000));
         QCOMPARE(process.exitCode(), 2);
+    }
+
+    void keygenWithTheDefaults()
+    {
+        const Run run = Cli({"keygen"});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        const QString pub = Path(QStringLiteral("Security/identity.pub"));
+        QVERIFY(run.out.startsWith("private key: " + Path(QStringLiteral("Security/identity.key")) +
+                                   "\npublic key: " + pub + "\nssh-dss "));
+        QVERIFY(run.out.endsWith(QString::fromUtf8(ReadAll(pub))));
+        const Run fingerprint = Execute(QStringLiteral("ssh-keygen"), {"-l", "-f", pub});
+        QVERIFY2(fingerprint.out.startsWith("1024 SHA256:") && fingerprint.out.contains("(DSA)"),
+                 qPrintable(fingerprint.out + fingerprint.err));
+    }
+
+    // A pass phrase, from a file or the command line, protects the key and is never shown.
+    void keygenWithAPassphrase()
+    {
+        QVERIFY(WriteFile(Path(QStringLiteral("pp")), "never shown\n"));
+        const QString key = Path(QStringLiteral("mine/id_rsa"));
+        Run run = Cli({"keygen", "--type", "RSA", "--bits", "2048", "--passphrase-file",
+                       Path(QStringLiteral("pp")), "--private", key, "--public", key + ".pub"});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QVERIFY(!run.out.contains("never shown") && !run.err.contains("never shown"));
+        const QStringList read{"pkey", "-in", key, "-noout", "-passin"};
+        QCOMPARE(Execute(QStringLiteral("openssl"), read + QStringList{"pass:never shown"}).exitCode, 0);
+        QVERIFY(Execute(QStringLiteral("openssl"), read + QStringList{"pass:"}).exitCode != 0);
+        const Run fingerprint = Execute(QStringLiteral("ssh-keygen"), {"-l", "-f", key + ".pub"});
+        QVERIFY2(fingerprint.out.startsWith("2048 SHA256:") && fingerprint.out.contains("(RSA)"),
+                 qPrintable(fingerprint.out));
+
+        run = Cli({"keygen", "--type", "rsa", "--passphrase", "visible-word", "--private",
+                   Path(QStringLiteral("two/k")), "--public", Path(QStringLiteral("two/k.pub"))});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QVERIFY(!run.out.contains("visible-word") && !run.err.contains("visible-word"));
+        QVERIFY(ReadAll(Path(QStringLiteral("two/k"))).startsWith("-----BEGIN ENCRYPTED PRIVATE KEY-----"));
+    }
+
+    void certgenAndCertShow()
+    {
+        const Run run =
+            Cli({"certgen",   "--name",  "web",        "--out",      Path(QStringLiteral("certs/")),
+                 "--bits",    "2048",    "--expires",  "2035-06-30", "--cn",
+                 "伺服器",    "--org",   "Org",        "--unit",     "Unit",
+                 "--country", "TW",      "--state",    "State",      "--city",
+                 "City",      "--email", "a@b.example"});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        const QString crt = Path(QStringLiteral("certs/web.crt"));
+        QCOMPARE(run.out,
+                 "private key: " + Path(QStringLiteral("certs/web.key")) + "\ncertificate: " + crt + "\n");
+        const Run text = Execute(QStringLiteral("openssl"),
+                                 {"x509", "-in", crt, "-noout", "-text", "-nameopt", "oneline,-esc_msb"});
+        QCOMPARE(text.exitCode, 0);
+        const QString subject = QStringLiteral(
+            "C = TW, ST = State, L = City, O = Org, OU = Unit, CN = 伺服器, emailAddress = a@b.example");
+        QVERIFY2(text.out.contains("Subject: " + subject), qPrintable(text.out));
+        QVERIFY2(text.out.contains("Not After : Jun 30 12:00:00 2035 GMT"), qPrintable(text.out));
+        QVERIFY(text.out.contains("Public-Key: (2048 bit)"));
+
+        const Run shown = Cli({"cert", "show", crt});
+        QVERIFY2(shown.exitCode == 0, qPrintable(shown.err));
+        QVERIFY(shown.out.startsWith("Issuer: " + subject + "\nSubject: " + subject + "\nExpires: "));
+        QVERIFY(shown.out.endsWith(text.out));
+    }
+
+    // Each kind is written where -o says and named after the first path; a zip unpacks byte for byte.
+    void packsEachKind_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("suffix");
+        Row("zip", "zip", ".zip");
+        Row("tar.gz", "targz", ".tar.gz");
+        Row("cab", "cab", ".cab");
+    }
+
+    void packsEachKind()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, suffix);
+        const QString source = Path(QStringLiteral("報告"));
+        QVERIFY(WriteFile(source + QStringLiteral("/a.txt"), "alpha\n"));
+        QVERIFY(WriteFile(source + QStringLiteral("/sub/b.bin"), QByteArray(70000, '\x7f')));
+        QVERIFY(WriteFile(Path(QStringLiteral("two/b.bin")), "22"));
+        const QString out = Path(QStringLiteral("out-") + kind);
+        QVERIFY(QDir().mkpath(out));
+        const Run pack = Cli({"pack", kind, source, Path(QStringLiteral("two")), "-o", out});
+        QCOMPARE(pack.exitCode, 0);
+        QCOMPARE(pack.out, out + QStringLiteral("/報告") + suffix + u'\n');
+        QVERIFY(QFile::exists(pack.out.trimmed()));
+        if (kind != QLatin1String("zip"))
+            return;
+        QCOMPARE(Cli({"unpack", pack.out.trimmed()}).exitCode, 0);
+        for (const QString& file : {source + QStringLiteral("/sub/b.bin"), source + QStringLiteral("/a.txt")})
+            QCOMPARE(ReadAll(out + QStringLiteral("/報告") + file), ReadAll(file));
+    }
+
+    void encryptedZipNeedsItsPassword()
+    {
+        QVERIFY(WriteFile(Path(QStringLiteral("secret.txt")), "hidden words\n"));
+        QCOMPARE(
+            Execute(QStringLiteral("zip"), {"-q", "-P", "right", "locked.zip", "secret.txt"}, m_home->path())
+                .exitCode,
+            0);
+        const QString archive = Path(QStringLiteral("locked.zip"));
+        Run run = Cli({"unpack", archive});
+        QVERIFY(run.exitCode == 1 && run.err.contains(QStringLiteral("--password")));
+        run = Cli({"unpack", archive, "--password", "wrong"});
+        QVERIFY(run.exitCode == 1 && !run.err.contains(QStringLiteral("wrong")));
+        QVERIFY(!QFile::exists(Path(QStringLiteral("locked/secret.txt"))));
+        QCOMPARE(Cli({"unpack", archive, "--password", "right"}).exitCode, 0);
+        QCOMPARE(ReadAll(Path(QStringLiteral("locked/secret.txt"))),
+                 ReadAll(Path(QStringLiteral("secret.txt"))));
     }
 };
 
