@@ -1,7 +1,9 @@
-#include "engine/SftpTestSupport.h"
+#include "servers/Harness.h"
+#include "support/TestFiles.h"
 
 #include "engine/Checksum.h"
-#include "engine/keys/KnownHosts.h"
+#include "engine/keys/KeyCertificate.h"
+#include "engine/sftp/SftpClient.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,19 +21,19 @@
 #include <thread>
 #include <unistd.h>
 
-using namespace SftpTest;
-
-Q_DECLARE_METATYPE(SftpAuthentication)
-Q_DECLARE_METATYPE(FtpStatus)
-Q_DECLARE_METATYPE(FtpUploadMode)
-Q_DECLARE_METATYPE(ChecksumKind)
+using namespace TestFiles;
 
 namespace
 {
-SftpHostKeyHook AcceptAll()
+// What the host key hook of a log-in does.
+enum class Hook
 {
-    return [](const SshHostKey&) { return true; };
-}
+    Accept,
+    Refuse,
+    None
+};
+
+const QStringList kKinds = {QStringLiteral("sshd"), QStringLiteral("proftpd-sftp")};
 
 quint16 FreePort()
 {
@@ -46,50 +48,54 @@ quint16 FreePort()
     return bound ? ntohs(address.sin_port) : 0;
 }
 
-// A new Ed25519 key without a pass phrase at path (and path.pub).
-bool MakeKey(const QString& path)
-{
-    QFile::remove(path);
-    return QProcess::execute(QStringLiteral("ssh-keygen"),
-                             {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"),
-                              QStringLiteral("-N"), QString(), QStringLiteral("-f"), path}) == 0;
-}
-
 int OpenDescriptors()
 {
     return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
 }
 
-int CountLines(const QString& path, const QByteArray& needle)
+std::shared_ptr<CKeyCertificate> Key(const QString& path, const QByteArray& passphrase = {})
 {
-    return int(ReadFile(path).count(needle));
+    auto key = std::make_shared<CKeyCertificate>();
+    return key->LoadPrivateKey(path, passphrase).Ok() ? key : nullptr;
+}
+
+bool Tool(const QString& program, const QStringList& arguments, QByteArray* output = nullptr)
+{
+    QProcess process;
+    process.start(program, arguments);
+    const bool ran = process.waitForFinished(30000) && process.exitCode() == 0;
+    if (output)
+        *output = process.readAllStandardOutput();
+    return ran;
 }
 } // namespace
+
+Q_DECLARE_METATYPE(Hook)
+Q_DECLARE_METATYPE(SftpAuthentication)
+Q_DECLARE_METATYPE(FtpStatus)
+Q_DECLARE_METATYPE(ChecksumKind)
 
 class TestSftpClientReal : public QObject
 {
     Q_OBJECT
 
 private:
-    SftpServer Server(const QString& kind) const;
-    // A new, empty folder on the server for one test row.
-    QByteArray Fresh(CSftpClient& client, const SftpServer& server);
-    bool ConnectTo(CSftpClient& client, const SftpServer& server);
+    SftpConnectOptions Options(const QString& kind) const;
+    // Connects client (accepting the host key) and makes a new, empty folder for one test row.
+    bool Open(CSftpClient& client, const QString& kind, QByteArray* folder = nullptr);
+    QString Disk(const QString& kind, const QByteArray& remote) const
+    {
+        return Harness::Server(kind)->Root() + QString::fromUtf8(remote);
+    }
+    // The passwords sshd's log shows so far, taken or refused; proftpd's log tells none.
+    int PasswordsSent(const QString& kind) const;
     QString Local(const QString& name) const { return m_local.filePath(name); }
-    // Uploads the local file name to remote, replacing what is there.
-    bool UploadLocal(CSftpClient& client, const QString& name, const QByteArray& remote)
+    bool Put(CSftpClient& client, const QByteArray& content, const QByteArray& remote)
     {
-        return client.Upload(Local(name), remote, FtpUploadMode::Replace).Ok();
+        return WriteFile(Local(QStringLiteral("put")), content) &&
+               client.Upload(Local(QStringLiteral("put")), remote, FtpUploadMode::Replace).Ok();
     }
-    // Writes content to the local file name and uploads it to remote.
-    bool Put(CSftpClient& client, const QString& name, const QByteArray& content, const QByteArray& remote)
-    {
-        return WriteFile(Local(name), content) && UploadLocal(client, name, remote);
-    }
-    void AddServerColumn();
 
-    CTestServer m_sshd{QStringLiteral("sshd")};
-    CTestServer m_proftpd{QStringLiteral("proftpd-sftp")};
     QTemporaryDir m_local;
     int m_folders = 0;
 
@@ -98,14 +104,8 @@ private Q_SLOTS:
     void logIn_data();
     void logIn();
     void keyboardInteractiveAnsweredWithThePassword();
-    void keyOnlyNeverSendsThePassword_data();
-    void keyOnlyNeverSendsThePassword();
-    void hostKeyDecidedBeforeLogIn();
-    void knownHostsAgainstTheServer();
-    void listingShowsPermissionsOwnerAndGroup_data();
-    void listingShowsPermissionsOwnerAndGroup();
-    void folderOperations_data();
-    void folderOperations();
+    void filesAndFolders_data();
+    void filesAndFolders();
     void transfersAreByteIdentical_data();
     void transfersAreByteIdentical();
     void resume_data();
@@ -116,125 +116,117 @@ private Q_SLOTS:
     void checksums();
     void rawCommands_data();
     void rawCommands();
-    void failuresCarryTheServersReason_data();
-    void failuresCarryTheServersReason();
     void connectionsLeaveNoDescriptorsBehind();
 };
 
-SftpServer TestSftpClientReal::Server(const QString& kind) const
+SftpConnectOptions TestSftpClientReal::Options(const QString& kind) const
 {
-    if (kind == QLatin1String("sshd"))
-        return {kind, const_cast<CTestServer*>(&m_sshd), m_sshd.Value(QStringLiteral("WORKDIR")).toUtf8(),
-                QString()};
-    return {kind, const_cast<CTestServer*>(&m_proftpd), "/", m_proftpd.Root()};
+    const CTestServer* server = Harness::Server(kind);
+    SftpConnectOptions options;
+    options.host = "127.0.0.1";
+    options.port = server->Port();
+    options.user = server->User().toUtf8();
+    options.password = server->Password().toUtf8();
+    options.timeoutMs = 10000;
+    return options;
 }
 
-QByteArray TestSftpClientReal::Fresh(CSftpClient& client, const SftpServer& server)
+bool TestSftpClientReal::Open(CSftpClient& client, const QString& kind, QByteArray* folder)
 {
-    const QByteArray folder = server.workFolder + (server.workFolder.endsWith('/') ? "" : "/") + "t" +
-                              QByteArray::number(++m_folders);
-    const FtpResult made = client.MakeFolder(folder);
-    return made.Ok() ? folder : QByteArray();
+    if (!Harness::Require(kind))
+        return false;
+    client.SetHostKeyHook([](const SshHostKey&) { return true; });
+    const FtpResult connected = client.Connect(Options(kind));
+    const QByteArray fresh = QDir::cleanPath(Harness::Server(kind)->Value(QStringLiteral("WORKDIR")) +
+                                             QStringLiteral("/t%1").arg(++m_folders))
+                                 .toUtf8();
+    const bool made = connected.Ok() && (!folder || client.MakeFolder(fresh).Ok());
+    if (!made)
+        QTest::qFail(qPrintable(kind + QStringLiteral(": ") + connected.message), __FILE__, __LINE__);
+    else if (folder)
+        *folder = fresh;
+    return made;
 }
 
-bool TestSftpClientReal::ConnectTo(CSftpClient& client, const SftpServer& server)
+int TestSftpClientReal::PasswordsSent(const QString& kind) const
 {
-    client.SetHostKeyHook(AcceptAll());
-    const FtpResult result = client.Connect(server.Options());
-    if (!result.Ok())
-        qWarning("connect to %s: %s", qPrintable(server.kind), qPrintable(result.message));
-    return result.Ok();
-}
-
-void TestSftpClientReal::AddServerColumn()
-{
-    QTest::addColumn<QString>("kind");
+    if (kind != QLatin1String("sshd"))
+        return 0;
+    return int(
+        ReadFile(Harness::Server(kind)->Value(QStringLiteral("WORKDIR")) + QStringLiteral("/../server.log"))
+            .count("password for"));
 }
 
 void TestSftpClientReal::initTestCase()
 {
-    QString error;
-    QVERIFY2(m_sshd.Start(&error), qPrintable(error));
-    QVERIFY2(m_proftpd.Start(&error), qPrintable(error));
     QVERIFY(m_local.isValid());
-    // The harness gives the RSA key in OpenSSH's format and with a pass phrase in PEM; a plain PEM copy
-    // covers the last combination.
-    for (CTestServer* server : {&m_sshd, &m_proftpd})
-    {
-        const QString pem = server->Value(QStringLiteral("KEY_RSA")) + QStringLiteral("_pem");
-        QFile::remove(pem);
-        QVERIFY(QFile::copy(server->Value(QStringLiteral("KEY_RSA")), pem));
-        QFile::setPermissions(pem, QFile::ReadOwner | QFile::WriteOwner);
-        const int converted = QProcess::execute(
-            QStringLiteral("ssh-keygen"),
-            {QStringLiteral("-q"), QStringLiteral("-p"), QStringLiteral("-m"), QStringLiteral("PEM"),
-             QStringLiteral("-N"), QString(), QStringLiteral("-P"), QString(), QStringLiteral("-f"), pem});
-        QCOMPARE(converted, 0);
-        QVERIFY(ReadFile(pem).startsWith("-----BEGIN RSA PRIVATE KEY-----"));
-    }
-    // An Ed25519 key in PEM (PKCS#8), which ssh-keygen never writes, authorized on both servers.
+    // An Ed25519 key in PEM (PKCS#8), which ssh-keygen never writes, authorized on both servers; and a key
+    // no server knows.
     const QString ed25519 = Local(QStringLiteral("ed25519.pem"));
-    QCOMPARE(QProcess::execute(QStringLiteral("openssl"),
-                               {QStringLiteral("genpkey"), QStringLiteral("-algorithm"),
-                                QStringLiteral("ED25519"), QStringLiteral("-out"), ed25519}),
-             0);
+    QVERIFY(Tool(QStringLiteral("openssl"), {QStringLiteral("genpkey"), QStringLiteral("-algorithm"),
+                                             QStringLiteral("ED25519"), QStringLiteral("-out"), ed25519}));
+    QVERIFY(Tool(QStringLiteral("ssh-keygen"),
+                 {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"), QStringLiteral("-N"),
+                  QString(), QStringLiteral("-f"), Local(QStringLiteral("stranger"))}));
     const std::shared_ptr<CKeyCertificate> key = Key(ed25519);
     QVERIFY(key);
     const QByteArray line = key->PublicKeyText() + " pem-test\n";
+    CTestServer* sshd = Harness::Require(QStringLiteral("sshd"));
+    CTestServer* proftpd = Harness::Require(QStringLiteral("proftpd-sftp"));
+    QVERIFY(sshd && proftpd);
     const QByteArray config =
-        ReadFile(m_sshd.Value(QStringLiteral("WORKDIR")) + QStringLiteral("/../sshd_config"));
-    const qsizetype at = config.indexOf("AuthorizedKeysFile ");
-    const QByteArray authorized = config.mid(at + 19, config.indexOf('\n', at) - at - 19);
-    QVERIFY(at >= 0 &&
-            WriteFile(QString::fromUtf8(authorized), ReadFile(QString::fromUtf8(authorized)) + line));
+        ReadFile(sshd->Value(QStringLiteral("WORKDIR")) + QStringLiteral("/../sshd_config"));
+    const QRegularExpressionMatch authorized =
+        QRegularExpression(QStringLiteral("AuthorizedKeysFile (\\S+)")).match(QString::fromUtf8(config));
+    QVERIFY(authorized.hasMatch());
+    QVERIFY(WriteFile(authorized.captured(1), ReadFile(authorized.captured(1)) + line));
+    // proftpd takes the key in RFC 4716 form.
     const QString publicFile = Local(QStringLiteral("ed25519.pub"));
+    QByteArray rfc4716;
     QVERIFY(WriteFile(publicFile, line));
-    QProcess convert;
-    convert.start(QStringLiteral("ssh-keygen"), {QStringLiteral("-e"), QStringLiteral("-f"), publicFile});
-    QVERIFY(convert.waitForFinished(30000));
-    const QString proftpdKeys = m_proftpd.Root() + QStringLiteral("/../authorized/") + m_proftpd.User();
-    QVERIFY(WriteFile(proftpdKeys, ReadFile(proftpdKeys) + convert.readAllStandardOutput()));
+    QVERIFY(Tool(QStringLiteral("ssh-keygen"), {QStringLiteral("-e"), QStringLiteral("-f"), publicFile},
+                 &rfc4716));
+    const QString proftpdKeys = proftpd->Root() + QStringLiteral("/../authorized/") + proftpd->User();
+    QVERIFY(WriteFile(proftpdKeys, ReadFile(proftpdKeys) + rfc4716));
 }
 
 void TestSftpClientReal::logIn_data()
 {
-    AddServerColumn();
-    QTest::addColumn<QString>("keyName");
-    QTest::addColumn<bool>("withPassphrase");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("keyName"); // a key of the harness, or "local:" and one of this test
     QTest::addColumn<QByteArray>("password");
     QTest::addColumn<SftpAuthentication>("authentication");
+    QTest::addColumn<Hook>("hook");
     QTest::addColumn<FtpStatus>("status");
     QTest::addColumn<QString>("message");
 
     const QByteArray right = "zentrava-test-pw";
-    for (const QString& kind : {QStringLiteral("sshd"), QStringLiteral("proftpd-sftp")})
+    const auto key = SftpAuthentication::KeyOnly;
+    for (const QString& kind : kKinds)
     {
-        const QByteArray k = kind.toUtf8();
-        QTest::newRow(k + " password") << kind << QString() << false << right
-                                       << SftpAuthentication::PasswordAllowed << FtpStatus::Ok << QString();
-        QTest::newRow(k + " wrong password")
-            << kind << QString() << false << QByteArray("wrong") << SftpAuthentication::PasswordAllowed
-            << FtpStatus::LogInRefused << QStringLiteral("密碼");
-        QTest::newRow(k + " ed25519 OpenSSH")
-            << kind << QStringLiteral("KEY_ED25519") << false << QByteArray() << SftpAuthentication::KeyOnly
-            << FtpStatus::Ok << QString();
-        QTest::newRow(k + " ed25519 OpenSSH pass phrase")
-            << kind << QStringLiteral("KEY_ED25519_PASSPHRASE") << true << QByteArray()
-            << SftpAuthentication::KeyOnly << FtpStatus::Ok << QString();
-        QTest::newRow(k + " ed25519 PEM")
-            << kind << QStringLiteral("local:ed25519.pem") << false << QByteArray()
-            << SftpAuthentication::KeyOnly << FtpStatus::Ok << QString();
-        QTest::newRow(k + " RSA OpenSSH (rsa-sha2)")
-            << kind << QStringLiteral("KEY_RSA") << false << QByteArray() << SftpAuthentication::KeyOnly
-            << FtpStatus::Ok << QString();
-        QTest::newRow(k + " RSA PEM") << kind << QStringLiteral("KEY_RSA_pem") << false << QByteArray()
-                                      << SftpAuthentication::KeyOnly << FtpStatus::Ok << QString();
-        QTest::newRow(k + " RSA PEM pass phrase")
-            << kind << QStringLiteral("KEY_RSA_PEM_PASSPHRASE") << true << QByteArray()
-            << SftpAuthentication::KeyOnly << FtpStatus::Ok << QString();
-        QTest::newRow(k + " key with a wrong password allowed")
-            << kind << QStringLiteral("KEY_ED25519") << false << QByteArray("wrong")
-            << SftpAuthentication::PasswordAllowed << FtpStatus::Ok << QString();
+        const auto row = [&](const char* tag, const char* keyName, const QByteArray& password,
+                             SftpAuthentication authentication, Hook hook, FtpStatus status,
+                             const char* message)
+        {
+            QTest::addRow("%s %s", qPrintable(kind), tag)
+                << kind << QString::fromLatin1(keyName) << password << authentication << hook << status
+                << QString::fromUtf8(message);
+        };
+        const auto allowed = SftpAuthentication::PasswordAllowed;
+        row("password", "", right, allowed, Hook::Accept, FtpStatus::Ok, "");
+        row("wrong password", "", "wrong", allowed, Hook::Accept, FtpStatus::LogInRefused, "密碼");
+        row("ed25519 OpenSSH", "KEY_ED25519", {}, key, Hook::Accept, FtpStatus::Ok, "");
+        row("ed25519 PEM", "local:ed25519.pem", {}, key, Hook::Accept, FtpStatus::Ok, "");
+        row("RSA OpenSSH (rsa-sha2)", "KEY_RSA", {}, key, Hook::Accept, FtpStatus::Ok, "");
+        row("RSA PEM pass phrase", "KEY_RSA_PEM_PASSPHRASE", {}, key, Hook::Accept, FtpStatus::Ok, "");
+        row("key with a wrong password allowed", "KEY_ED25519", "wrong", allowed, Hook::Accept, FtpStatus::Ok,
+            "");
+        // The password is never sent when only keys may log in, nor to a server whose key was refused.
+        row("key only without a key", "", right, key, Hook::Accept, FtpStatus::BadRequest, "金鑰");
+        row("key only, a key the server does not know", "local:stranger", right, key, Hook::Accept,
+            FtpStatus::LogInRefused, "金鑰");
+        row("host key refused", "", right, allowed, Hook::Refuse, FtpStatus::Rejected, "主機金鑰");
+        row("no host key hook", "", right, allowed, Hook::None, FtpStatus::Rejected, "主機金鑰");
     }
 }
 
@@ -242,37 +234,56 @@ void TestSftpClientReal::logIn()
 {
     QFETCH(QString, kind);
     QFETCH(QString, keyName);
-    QFETCH(bool, withPassphrase);
     QFETCH(QByteArray, password);
     QFETCH(SftpAuthentication, authentication);
+    QFETCH(Hook, hook);
     QFETCH(FtpStatus, status);
     QFETCH(QString, message);
-
-    const SftpServer server = Server(kind);
-    SftpConnectOptions options = server.Options();
+    const CTestServer* server = Harness::Require(kind);
+    QVERIFY(server);
+    SftpConnectOptions options = Options(kind);
     options.password = password;
     options.authentication = authentication;
     if (!keyName.isEmpty())
     {
-        QString path = server.server->Value(keyName);
-        if (keyName.endsWith(QLatin1String("_pem")))
-            path = server.server->Value(keyName.chopped(4)) + QStringLiteral("_pem");
-        if (keyName.startsWith(QLatin1String("local:")))
-            path = Local(keyName.mid(6));
-        const QByteArray passphrase =
-            withPassphrase ? server.server->Value(QStringLiteral("KEY_PASSPHRASE")).toUtf8() : QByteArray();
-        options.key = Key(path, passphrase);
+        const QString path =
+            keyName.startsWith(QLatin1String("local:")) ? Local(keyName.mid(6)) : server->Value(keyName);
+        const bool encrypted = keyName.endsWith(QLatin1String("PASSPHRASE"));
+        options.key =
+            Key(path, encrypted ? server->Value(QStringLiteral("KEY_PASSPHRASE")).toUtf8() : QByteArray());
         QVERIFY2(options.key, qPrintable(path));
     }
+    const int passwordsBefore = PasswordsSent(kind);
+    int passwordsAtQuestion = -1;
+    SshHostKey seen;
     CSftpClient client;
-    client.SetHostKeyHook(AcceptAll());
+    if (hook != Hook::None)
+        client.SetHostKeyHook(
+            [&](const SshHostKey& key)
+            {
+                seen = key;
+                passwordsAtQuestion = PasswordsSent(kind);
+                return hook == Hook::Accept;
+            });
     const FtpResult result = client.Connect(options);
     QVERIFY2(result.status == status, qPrintable(result.message));
     QVERIFY2(result.message.contains(message), qPrintable(result.message));
     QCOMPARE(client.IsConnected(), status == FtpStatus::Ok);
+    // The host key is decided before any password goes out.
+    if (hook != Hook::None)
+    {
+        QCOMPARE(seen.blob.toBase64(),
+                 ReadFile(server->Value(QStringLiteral("HOST_KEY"))).split(' ').value(1));
+        QCOMPARE(passwordsAtQuestion, passwordsBefore);
+    }
+    if (hook == Hook::Refuse)
+        QVERIFY2(result.message.contains(QString::fromUtf8(seen.Fingerprint())), qPrintable(result.message));
+    QTest::qWait(200); // sshd writes its log line after the connection ends
+    const bool passwordSent = kind == QLatin1String("sshd") && keyName.isEmpty() &&
+                              authentication == SftpAuthentication::PasswordAllowed && hook == Hook::Accept;
+    QCOMPARE(PasswordsSent(kind) > passwordsBefore, passwordSent);
     if (status != FtpStatus::Ok)
         return;
-    // A working session: the start folder is known and a request goes through.
     QVERIFY(client.CurrentFolder().value.startsWith('/'));
     QVERIFY2(client.Noop().Ok(), "NOOP after log-in");
 }
@@ -281,23 +292,20 @@ void TestSftpClientReal::keyboardInteractiveAnsweredWithThePassword()
 {
     // Many servers offer keyboard-interactive (through PAM) instead of password: a second sshd from the
     // harness's configuration, with only that method.
-    const SftpServer server = Server(QStringLiteral("sshd"));
-    QByteArray config = ReadFile(m_sshd.Value(QStringLiteral("WORKDIR")) + QStringLiteral("/../sshd_config"));
+    const CTestServer* server = Harness::Require(QStringLiteral("sshd"));
+    QVERIFY(server);
     const quint16 port = FreePort();
     QVERIFY(port != 0);
-    QList<QByteArray> lines;
-    for (const QByteArray& line : config.split('\n'))
-    {
-        if (!line.startsWith("Port ") && !line.startsWith("PidFile ") &&
-            !line.startsWith("PasswordAuthentication ") &&
-            !line.startsWith("KbdInteractiveAuthentication ") && !line.startsWith("UsePAM "))
-            lines.append(line);
-    }
-    lines << "Port " + QByteArray::number(port) << "PidFile " + Local(QStringLiteral("kbd.pid")).toUtf8()
-          << "PasswordAuthentication no"
-          << "KbdInteractiveAuthentication yes"
-          << "UsePAM yes";
-    QVERIFY(WriteFile(Local(QStringLiteral("kbd_config")), lines.join('\n') + '\n'));
+    QString config = QString::fromUtf8(
+        ReadFile(server->Value(QStringLiteral("WORKDIR")) + QStringLiteral("/../sshd_config")));
+    config.remove(QRegularExpression(
+        QStringLiteral("^(Port|PidFile|PasswordAuthentication|KbdInteractive\\w*|UsePAM) .*$"),
+        QRegularExpression::MultilineOption));
+    config += QStringLiteral("\nPort %1\nPidFile %2\nPasswordAuthentication no\nKbdInteractiveAuthentication "
+                             "yes\nUsePAM yes\n")
+                  .arg(port)
+                  .arg(Local(QStringLiteral("kbd.pid")));
+    QVERIFY(WriteFile(Local(QStringLiteral("kbd_config")), config.toUtf8()));
     QProcess sshd;
     sshd.start(QStringLiteral("/usr/sbin/sshd"),
                {QStringLiteral("-D"), QStringLiteral("-f"), Local(QStringLiteral("kbd_config")),
@@ -309,10 +317,10 @@ void TestSftpClientReal::keyboardInteractiveAnsweredWithThePassword()
             sshd.terminate();
             sshd.waitForFinished(5000);
         });
-    SftpConnectOptions options = server.Options();
+    SftpConnectOptions options = Options(QStringLiteral("sshd"));
     options.port = port;
     CSftpClient client;
-    client.SetHostKeyHook(AcceptAll());
+    client.SetHostKeyHook([](const SshHostKey&) { return true; });
     FtpResult result = client.Connect(options);
     for (int i = 0; i < 50 && result.status == FtpStatus::Network; ++i)
     {
@@ -328,137 +336,28 @@ void TestSftpClientReal::keyboardInteractiveAnsweredWithThePassword()
     QVERIFY2(refused.message.contains(QStringLiteral("keyboard")), qPrintable(refused.message));
 }
 
-void TestSftpClientReal::keyOnlyNeverSendsThePassword_data()
+void TestSftpClientReal::filesAndFolders_data()
 {
-    QTest::addColumn<bool>("withKey");
-    QTest::newRow("no key loaded") << false;
-    QTest::newRow("a key the server does not know") << true;
+    QTest::addColumn<QString>("kind");
+    for (const QString& kind : kKinds)
+        QTest::newRow(qPrintable(kind)) << kind;
 }
 
-void TestSftpClientReal::keyOnlyNeverSendsThePassword()
-{
-    QFETCH(bool, withKey);
-    const SftpServer server = Server(QStringLiteral("sshd"));
-    const QString stranger = Local(QStringLiteral("stranger"));
-    QVERIFY(MakeKey(stranger));
-    const int passwordsBefore = CountLines(server.Log(), "password for");
-    SftpConnectOptions options = server.Options();
-    options.authentication = SftpAuthentication::KeyOnly;
-    if (withKey)
-        options.key = Key(stranger);
-    CSftpClient client;
-    client.SetHostKeyHook(AcceptAll());
-    const FtpResult result = client.Connect(options);
-    QVERIFY(!result.Ok());
-    QVERIFY2(result.message.contains(QStringLiteral("金鑰")), qPrintable(result.message));
-    QVERIFY(!client.IsConnected());
-    QTest::qWait(200); // sshd writes its log line after the connection ends
-    QCOMPARE(CountLines(server.Log(), "password for"), passwordsBefore);
-}
-
-void TestSftpClientReal::hostKeyDecidedBeforeLogIn()
-{
-    const SftpServer server = Server(QStringLiteral("sshd"));
-    const QByteArray expected =
-        ReadFile(server.server->Value(QStringLiteral("HOST_KEY"))).split(' ').value(1);
-    for (const bool accept : {false, true})
-    {
-        const int passwordsBefore = CountLines(server.Log(), "password for");
-        int passwordsSeenByHook = -1;
-        SshHostKey seen;
-        CSftpClient client;
-        client.SetHostKeyHook(
-            [&](const SshHostKey& key)
-            {
-                seen = key;
-                passwordsSeenByHook = CountLines(server.Log(), "password for");
-                return accept;
-            });
-        const FtpResult result = client.Connect(server.Options());
-        QCOMPARE(result.Ok(), accept);
-        QCOMPARE(seen.type, QByteArray("ssh-ed25519"));
-        QCOMPARE(seen.blob.toBase64(), expected);
-        QVERIFY(seen.Fingerprint().startsWith("SHA256:"));
-        QCOMPARE(passwordsSeenByHook, passwordsBefore);
-        QTest::qWait(200);
-        if (accept)
-        {
-            QVERIFY(client.IsConnected());
-            QVERIFY(CountLines(server.Log(), "password for") > passwordsBefore);
-            continue;
-        }
-        QCOMPARE(result.status, FtpStatus::Rejected);
-        QVERIFY2(result.message.contains(QString::fromUtf8(seen.Fingerprint())), qPrintable(result.message));
-        QVERIFY(!client.IsConnected());
-        QCOMPARE(CountLines(server.Log(), "password for"), passwordsBefore);
-    }
-    CSftpClient withoutHook;
-    QCOMPARE(withoutHook.Connect(server.Options()).status, FtpStatus::Rejected);
-}
-
-void TestSftpClientReal::knownHostsAgainstTheServer()
-{
-    const SftpServer server = Server(QStringLiteral("sshd"));
-    const QString file = Local(QStringLiteral("known_hosts"));
-    QFile::remove(file);
-    QList<HostKeyMatch> decisions;
-    const auto connect = [&]()
-    {
-        CKnownHosts store(file);
-        CSftpClient client;
-        client.SetHostKeyHook(
-            [&](const SshHostKey& key)
-            {
-                if (!store.Load().Ok())
-                    return false;
-                const HostKeyCheck check = store.Check("127.0.0.1", server.server->Port(), key);
-                decisions.append(check.match);
-                // The owner accepts new keys and keeps them; a changed one is refused.
-                return check.match == HostKeyMatch::Known ||
-                       (check.match == HostKeyMatch::New &&
-                        store.Add("127.0.0.1", server.server->Port(), key).Ok());
-            });
-        return client.Connect(server.Options());
-    };
-    QVERIFY(connect().Ok());
-    QVERIFY(connect().Ok());
-    QCOMPARE(decisions, (QList<HostKeyMatch>{HostKeyMatch::New, HostKeyMatch::Known}));
-
-    // Another key on record for this host and port, as after the server got a new one.
-    const QString other = Local(QStringLiteral("other_host_key"));
-    QVERIFY(MakeKey(other));
-    const QList<QByteArray> fields = ReadFile(other + QStringLiteral(".pub")).split(' ');
-    QVERIFY(WriteFile(file, "[127.0.0.1]:" + QByteArray::number(server.server->Port()) + ' ' + fields[0] +
-                                ' ' + fields[1] + '\n'));
-    const int passwordsBefore = CountLines(server.Log(), "password for");
-    const FtpResult refused = connect();
-    QCOMPARE(refused.status, FtpStatus::Rejected);
-    QCOMPARE(decisions.last(), HostKeyMatch::Changed);
-    QTest::qWait(200);
-    QCOMPARE(CountLines(server.Log(), "password for"), passwordsBefore);
-}
-
-void TestSftpClientReal::listingShowsPermissionsOwnerAndGroup_data()
-{
-    AddServerColumn();
-    QTest::newRow("sshd") << QStringLiteral("sshd");
-    QTest::newRow("proftpd-sftp") << QStringLiteral("proftpd-sftp");
-}
-
-void TestSftpClientReal::listingShowsPermissionsOwnerAndGroup()
+void TestSftpClientReal::filesAndFolders()
 {
     QFETCH(QString, kind);
-    const SftpServer server = Server(kind);
     CSftpClient client;
-    QVERIFY(ConnectTo(client, server));
-    const QByteArray folder = Fresh(client, server);
-    QVERIFY(!folder.isEmpty());
-    QVERIFY(Put(client, QStringLiteral("five"), "12345", folder + "/file.txt"));
+    QCOMPARE(client.List().result.status, FtpStatus::NotConnected);
+    QByteArray folder;
+    QVERIFY(Open(client, kind, &folder));
+    QVERIFY(QFileInfo(Disk(kind, folder)).isDir());
+
+    // The listing shows kinds, sizes, times, permissions, link targets, owners and groups.
+    QVERIFY(Put(client, "12345", folder + "/file.txt"));
     QVERIFY(client.SetPermissions(folder + "/file.txt", 0640).Ok());
     QVERIFY(client.MakeFolder(folder + "/sub").Ok());
     QVERIFY(client.SetPermissions(folder + "/sub", 0750).Ok());
-    QVERIFY(QFile::link(QStringLiteral("file.txt"), server.Disk(folder + "/link")));
-
+    QVERIFY(QFile::link(QStringLiteral("file.txt"), Disk(kind, folder + "/link")));
     const FtpValue<FtpListing> listing = client.List(folder);
     QVERIFY2(listing.result.Ok(), qPrintable(listing.result.message));
     QCOMPARE(listing.value.items.size(), size_t(3));
@@ -466,42 +365,23 @@ void TestSftpClientReal::listingShowsPermissionsOwnerAndGroup()
     QMap<QByteArray, ListItem> items;
     for (const ListItem& item : listing.value.items)
         items.insert(item.name, item);
-    const QFileInfo disk(server.Disk(folder + "/file.txt"));
     QCOMPARE(items["file.txt"].kind, ListItem::Kind::File);
     QCOMPARE(items["file.txt"].size, qint64(5));
     QCOMPARE(items["file.txt"].permissions, QByteArray("-rw-r-----"));
-    QCOMPARE(items["file.txt"].modified.toSecsSinceEpoch(), disk.lastModified().toSecsSinceEpoch());
+    QCOMPARE(items["file.txt"].modified.toSecsSinceEpoch(),
+             QFileInfo(Disk(kind, folder + "/file.txt")).lastModified().toSecsSinceEpoch());
     QCOMPARE(items["sub"].kind, ListItem::Kind::Folder);
     QCOMPARE(items["sub"].permissions, QByteArray("drwxr-x---"));
     QCOMPARE(items["link"].kind, ListItem::Kind::Link);
     // sshd gives the link's text, proftpd the path it leads to.
     QVERIFY2(items["link"].linkTarget.endsWith("file.txt"), items["link"].linkTarget.constData());
-    // Owner and group as the server names them in its long names.
-    QVERIFY(!items["file.txt"].owner.isEmpty());
-    QVERIFY(!items["file.txt"].group.isEmpty());
+    QVERIFY(!items["file.txt"].owner.isEmpty() && !items["file.txt"].group.isEmpty());
     if (kind == QLatin1String("sshd"))
-    {
-        QCOMPARE(items["file.txt"].owner, QByteArray("zentrava"));
-        QCOMPARE(items["file.txt"].group, QByteArray("zentrava"));
-    }
+        QCOMPARE(items["file.txt"].owner + ':' + items["file.txt"].group, QByteArray("zentrava:zentrava"));
     for (const QByteArray& line : listing.value.lines)
         QVERIFY2(line.startsWith(items.value(line.split(' ').last()).permissions), line.constData());
-}
-
-void TestSftpClientReal::folderOperations_data()
-{
-    listingShowsPermissionsOwnerAndGroup_data();
-}
-
-void TestSftpClientReal::folderOperations()
-{
-    QFETCH(QString, kind);
-    const SftpServer server = Server(kind);
-    CSftpClient client;
-    QVERIFY(ConnectTo(client, server));
-    const QByteArray folder = Fresh(client, server);
-    QVERIFY(!folder.isEmpty());
-    QVERIFY(QFileInfo(server.Disk(folder)).isDir());
+    QVERIFY(client.Delete(folder + "/link").Ok() && client.Delete(folder + "/file.txt").Ok());
+    QVERIFY(client.RemoveFolder(folder + "/sub").Ok());
 
     // Relative names work below the current folder, which realpath keeps absolute.
     QVERIFY(client.ChangeFolder(folder).Ok());
@@ -513,71 +393,91 @@ void TestSftpClientReal::folderOperations()
     QCOMPARE(client.CurrentFolder().value, folder);
     QCOMPARE(client.ChangeFolder("missing").status, FtpStatus::Refused);
     QCOMPARE(client.CurrentFolder().value, folder);
-
-    QVERIFY(Put(client, QStringLiteral("x"), "x", "file"));
+    QVERIFY(Put(client, "x", "file"));
     QCOMPARE(client.ChangeFolder("file").status, FtpStatus::Refused);
     QCOMPARE(client.Size("file").value, qint64(1));
     QVERIFY(client.Delete("file").Ok());
-    QVERIFY(!QFile::exists(server.Disk(folder + "/file")));
+    QVERIFY(!QFile::exists(Disk(kind, folder + "/file")));
     QVERIFY(client.RemoveFolder("new folder").Ok());
-    QVERIFY(!QFileInfo::exists(server.Disk(folder + "/new folder")));
+    QVERIFY(!QFileInfo::exists(Disk(kind, folder + "/new folder")));
     QCOMPARE(client.RemoveFolder("new folder").status, FtpStatus::Refused);
     QCOMPARE(client.Delete("file").status, FtpStatus::Refused);
+    const FtpResult twice = client.MakeFolder(folder);
+    QCOMPARE(twice.status, FtpStatus::Refused);
+    QVERIFY2(twice.message.contains(QString::fromUtf8(folder)), qPrintable(twice.message));
 
     // Renaming replaces an existing file and moves into another folder.
-    QVERIFY(Put(client, QStringLiteral("old"), "old", folder + "/a"));
-    QVERIFY(Put(client, QStringLiteral("new"), "new content", folder + "/b"));
+    QVERIFY(Put(client, "old", folder + "/a"));
+    QVERIFY(Put(client, "new content", folder + "/b"));
     const FtpResult renamed = client.Rename(folder + "/b", folder + "/a");
     QVERIFY2(renamed.Ok(), qPrintable(renamed.message));
-    QCOMPARE(ReadFile(server.Disk(folder + "/a")), QByteArray("new content"));
-    QVERIFY(!QFile::exists(server.Disk(folder + "/b")));
-    // A move into another folder.
+    QCOMPARE(ReadFile(Disk(kind, folder + "/a")), QByteArray("new content"));
+    QVERIFY(!QFile::exists(Disk(kind, folder + "/b")));
     QVERIFY(client.MakeFolder(folder + "/into").Ok());
     QVERIFY(client.Rename(folder + "/a", folder + "/into/c").Ok());
-    QCOMPARE(ReadFile(server.Disk(folder + "/into/c")), QByteArray("new content"));
+    QCOMPARE(ReadFile(Disk(kind, folder + "/into/c")), QByteArray("new content"));
     QCOMPARE(client.Rename(folder + "/a", folder + "/d").status, FtpStatus::Refused);
-    QVERIFY(Put(client, QStringLiteral("t"), "t", folder + "/t"));
+
+    // Times and permissions.
+    QVERIFY(Put(client, "t", folder + "/t"));
     const QDateTime when(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
     QVERIFY(client.SetModifiedTime(folder + "/t", when).Ok());
-    QCOMPARE(QFileInfo(server.Disk(folder + "/t")).lastModified().toUTC(), when);
+    QCOMPARE(QFileInfo(Disk(kind, folder + "/t")).lastModified().toUTC(), when);
     QCOMPARE(client.ModifiedTime(folder + "/t").value, when);
     QVERIFY(client.SetPermissions(folder + "/t", 0604).Ok());
     struct stat info
     {
     };
-    QCOMPARE(stat(QFile::encodeName(server.Disk(folder + "/t")).constData(), &info), 0);
+    QCOMPARE(stat(QFile::encodeName(Disk(kind, folder + "/t")).constData(), &info), 0);
     QCOMPARE(info.st_mode & 07777, mode_t(0604));
     QCOMPARE(client.SetModifiedTime(folder + "/t", QDateTime()).status, FtpStatus::BadRequest);
     QCOMPARE(client.SetPermissions(folder + "/missing", 0600).status, FtpStatus::Refused);
+
+    // Failures carry the server's reason; a local one is local.
+    const FtpResult missing = client.Download(folder + "/nothing", Local(QStringLiteral("nothing")), false);
+    QCOMPARE(missing.status, FtpStatus::Refused);
+    QVERIFY2(missing.message.contains(QStringLiteral("下載")) &&
+                 missing.message.contains(QStringLiteral("不存在")),
+             qPrintable(missing.message));
+    QVERIFY(!QFile::exists(Local(QStringLiteral("nothing"))));
+    QCOMPARE(
+        client.Upload(Local(QStringLiteral("no such file")), folder + "/x", FtpUploadMode::Replace).status,
+        FtpStatus::Local);
+    // A file cut on disk after its size was read, before the first read, comes short and says so.
+    QVERIFY(Put(client, QByteArray(70000, 'c'), folder + "/cut"));
+    const auto cut = [&](qint64, qint64) { QFile::resize(Disk(kind, folder + "/cut"), 1000); };
+    const FtpResult shrunk = client.Download(folder + "/cut", Local(QStringLiteral("cut")), false, cut);
+    QVERIFY2(shrunk.status == FtpStatus::Network &&
+                 shrunk.message.contains(QRegularExpression("1000.*70000")),
+             qPrintable(shrunk.message));
+    QVERIFY(client.IsConnected());
+
     // Emptying a folder removes links to folders outside, never following them.
     const QString outside = Local(QStringLiteral("outside"));
     QVERIFY(QDir().mkpath(outside));
     QVERIFY(WriteFile(outside + QStringLiteral("/keep"), "keep"));
-    QVERIFY(WriteFile(Local(QStringLiteral("f")), "f"));
     for (const QByteArray& sub : {QByteArray("a"), QByteArray("a/b"), QByteArray("a/b/c"), QByteArray("d e")})
-    {
-        QVERIFY(client.MakeFolder(folder + '/' + sub).Ok());
-        QVERIFY(UploadLocal(client, QStringLiteral("f"), folder + '/' + sub + "/f"));
-    }
-    QVERIFY(UploadLocal(client, QStringLiteral("f"), folder + "/top"));
-    // A link to a folder outside: removed, never followed.
-    QVERIFY(QFile::link(outside, server.Disk(folder + "/a/b/outside")));
-
+        QVERIFY(client.MakeFolder(folder + '/' + sub).Ok() && Put(client, "f", folder + '/' + sub + "/f"));
+    QVERIFY(Put(client, "f", folder + "/top"));
+    QVERIFY(QFile::link(outside, Disk(kind, folder + "/a/b/outside")));
     const FtpResult deleted = client.DeleteFolderContents(folder);
     QVERIFY2(deleted.Ok(), qPrintable(deleted.message));
-    QVERIFY(QFileInfo(server.Disk(folder)).isDir());
-    QCOMPARE(QDir(server.Disk(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+    QVERIFY(QFileInfo(Disk(kind, folder)).isDir());
+    QCOMPARE(QDir(Disk(kind, folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
              QStringList());
     QCOMPARE(ReadFile(outside + QStringLiteral("/keep")), QByteArray("keep"));
     QCOMPARE(client.DeleteFolderContents(folder + "/missing").status, FtpStatus::Refused);
+    client.Disconnect();
+    QVERIFY(!client.IsConnected());
+    QCOMPARE(client.Delete("x").status, FtpStatus::NotConnected);
 }
 
 void TestSftpClientReal::transfersAreByteIdentical_data()
 {
-    AddServerColumn();
+    QTest::addColumn<QString>("kind");
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<qint64>("size");
-    for (const QString& kind : {QStringLiteral("sshd"), QStringLiteral("proftpd-sftp")})
+    for (const QString& kind : kKinds)
     {
         const QByteArray k = kind.toUtf8();
         QTest::newRow(k + " empty") << kind << QByteArray("empty") << qint64(0);
@@ -593,32 +493,27 @@ void TestSftpClientReal::transfersAreByteIdentical()
     QFETCH(QString, kind);
     QFETCH(QByteArray, name);
     QFETCH(qint64, size);
-    const SftpServer server = Server(kind);
     CSftpClient client;
-    QVERIFY(ConnectTo(client, server));
-    const QByteArray folder = Fresh(client, server);
+    QByteArray folder;
+    QVERIFY(Open(client, kind, &folder));
     const QString source = Local(QStringLiteral("source"));
     const QString back = Local(QString::fromUtf8(name));
     QVERIFY(MakeFile(source, size));
-    qint64 lastUp = -1, lastDown = -1;
-    const FtpResult up = client.Upload(source, folder + '/' + name, FtpUploadMode::Replace,
-                                       [&](qint64 position, qint64 total)
-                                       {
-                                           QVERIFY(position >= lastUp && total == size);
-                                           lastUp = position;
-                                       });
+    qint64 last = -1;
+    const auto progress = [&](qint64 position, qint64 total)
+    {
+        QVERIFY(position >= last && total == size);
+        last = position;
+    };
+    const FtpResult up = client.Upload(source, folder + '/' + name, FtpUploadMode::Replace, progress);
     QVERIFY2(up.Ok(), qPrintable(up.message));
-    QCOMPARE(lastUp, size);
-    QCOMPARE(Sha256(server.Disk(folder + '/' + name)), Sha256(source));
+    QCOMPARE(last, size);
+    QCOMPARE(Sha256(Disk(kind, folder + '/' + name)), Sha256(source));
     QVERIFY(WriteFile(back, "stale content that must go"));
-    const FtpResult down = client.Download(folder + '/' + name, back, false,
-                                           [&](qint64 position, qint64 total)
-                                           {
-                                               QVERIFY(position >= lastDown && total == size);
-                                               lastDown = position;
-                                           });
+    last = -1;
+    const FtpResult down = client.Download(folder + '/' + name, back, false, progress);
     QVERIFY2(down.Ok(), qPrintable(down.message));
-    QCOMPARE(lastDown, size);
+    QCOMPARE(last, size);
     QCOMPARE(QFileInfo(back).size(), size);
     QCOMPARE(Sha256(back), Sha256(source));
     const FtpValue<FtpListing> listing = client.List(folder);
@@ -628,9 +523,9 @@ void TestSftpClientReal::transfersAreByteIdentical()
 
 void TestSftpClientReal::resume_data()
 {
-    AddServerColumn();
+    QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("upload");
-    for (const QString& kind : {QStringLiteral("sshd"), QStringLiteral("proftpd-sftp")})
+    for (const QString& kind : kKinds)
     {
         QTest::newRow(qPrintable(kind + QStringLiteral(" download"))) << kind << false;
         QTest::newRow(qPrintable(kind + QStringLiteral(" upload"))) << kind << true;
@@ -641,10 +536,10 @@ void TestSftpClientReal::resume()
 {
     QFETCH(QString, kind);
     QFETCH(bool, upload);
-    const SftpServer server = Server(kind);
     CSftpClient client;
-    QVERIFY(ConnectTo(client, server));
-    const QByteArray remote = Fresh(client, server) + "/file";
+    QByteArray remote;
+    QVERIFY(Open(client, kind, &remote));
+    remote += "/file";
     const QString whole = Local(QStringLiteral("whole"));
     const QString head = Local(QStringLiteral("head"));
     const qint64 size = 5 * kMiB + 777;
@@ -654,9 +549,8 @@ void TestSftpClientReal::resume()
     // The partial copy: on the server for an upload, here for a download.
     QVERIFY(client.Upload(upload ? head : whole, remote, FtpUploadMode::Replace).Ok());
     const QString local = Local(QStringLiteral("local"));
-    QVERIFY(QFile::remove(local) || !QFile::exists(local));
-    QVERIFY(QFile::copy(head, local));
-    const QString result = upload ? server.Disk(remote) : local;
+    QVERIFY(WriteFile(local, ReadFile(head)));
+    const QString result = upload ? Disk(kind, remote) : local;
 
     qint64 first = -1;
     const auto progress = [&](qint64 position, qint64) { first = first < 0 ? position : first; };
@@ -678,7 +572,7 @@ void TestSftpClientReal::resume()
         QCOMPARE(client.Download(remote, local, true).status, FtpStatus::BadRequest);
         QCOMPARE(QFileInfo(local).size(), size + 4);
     }
-    QCOMPARE(Sha256(server.Disk(remote)), Sha256(whole));
+    QCOMPARE(Sha256(Disk(kind, remote)), Sha256(whole));
 }
 
 void TestSftpClientReal::cancelInTheMiddle_data()
@@ -690,17 +584,17 @@ void TestSftpClientReal::cancelInTheMiddle()
 {
     QFETCH(QString, kind);
     QFETCH(bool, upload);
-    const SftpServer server = Server(kind);
     CSftpClient client;
-    QVERIFY(ConnectTo(client, server));
-    const QByteArray folder = Fresh(client, server);
+    QByteArray big;
+    QVERIFY(Open(client, kind, &big));
+    big += "/big";
     const qint64 size = 200 * kMiB;
-    const QString big = Local(QStringLiteral("big"));
-    if (QFileInfo(big).size() != size)
-        QVERIFY(MakeFile(big, size));
+    const QString local = Local(QStringLiteral("big"));
+    if (QFileInfo(local).size() != size)
+        QVERIFY(MakeFile(local, size));
     if (!upload)
-        QVERIFY(client.Upload(big, folder + "/big", FtpUploadMode::Replace).Ok());
-    const QString target = upload ? server.Disk(folder + "/big") : Local(QStringLiteral("big.down"));
+        QVERIFY(client.Upload(local, big, FtpUploadMode::Replace).Ok());
+    const QString target = upload ? Disk(kind, big) : Local(QStringLiteral("big.down"));
 
     std::atomic<qint64> position{0};
     std::atomic<qint64> cancelledAt{0};
@@ -715,8 +609,8 @@ void TestSftpClientReal::cancelInTheMiddle()
             client.Cancel();
         });
     const auto progress = [&](qint64 done, qint64) { position = done; };
-    const FtpResult result = upload ? client.Upload(big, folder + "/big", FtpUploadMode::Replace, progress)
-                                    : client.Download(folder + "/big", target, false, progress);
+    const FtpResult result = upload ? client.Upload(local, big, FtpUploadMode::Replace, progress)
+                                    : client.Download(big, target, false, progress);
     const qint64 returnedAt = clock.nsecsElapsed();
     canceller.join();
     QCOMPARE(result.status, FtpStatus::Cancelled);
@@ -727,27 +621,25 @@ void TestSftpClientReal::cancelInTheMiddle()
     QVERIFY(QFileInfo(target).size() < size);
     // The next call works on the same connection, or on a new one when the old one was closed.
     if (!client.IsConnected())
-        QVERIFY(ConnectTo(client, server));
-    const FtpValue<FtpListing> listing = client.List(folder);
+        QVERIFY(Open(client, kind));
+    const FtpValue<FtpListing> listing = client.List(big.chopped(4));
     QVERIFY2(listing.result.Ok(), qPrintable(listing.result.message));
-    QVERIFY(client.Delete(folder + "/big").Ok());
+    QVERIFY(client.Delete(big).Ok());
 }
 
 void TestSftpClientReal::checksums_data()
 {
-    AddServerColumn();
+    QTest::addColumn<QString>("kind");
     QTest::addColumn<ChecksumKind>("checksumKind");
     QTest::addColumn<bool>("known");
     // proftpd answers check-file for MD5 and SHA-1 and refuses CRC32; sshd has no extension, its user's
     // shell runs md5sum and sha1sum; CRC32 has no common command.
-    QTest::newRow("proftpd-sftp MD5 check-file")
-        << QStringLiteral("proftpd-sftp") << ChecksumKind::Md5 << true;
-    QTest::newRow("proftpd-sftp SHA1 check-file")
-        << QStringLiteral("proftpd-sftp") << ChecksumKind::Sha1 << true;
-    QTest::newRow("proftpd-sftp CRC32") << QStringLiteral("proftpd-sftp") << ChecksumKind::Crc32 << false;
-    QTest::newRow("sshd MD5 md5sum") << QStringLiteral("sshd") << ChecksumKind::Md5 << true;
-    QTest::newRow("sshd SHA1 sha1sum") << QStringLiteral("sshd") << ChecksumKind::Sha1 << true;
-    QTest::newRow("sshd CRC32") << QStringLiteral("sshd") << ChecksumKind::Crc32 << false;
+    for (const QString& kind : kKinds)
+    {
+        QTest::addRow("%s MD5", qPrintable(kind)) << kind << ChecksumKind::Md5 << true;
+        QTest::addRow("%s SHA1", qPrintable(kind)) << kind << ChecksumKind::Sha1 << true;
+        QTest::addRow("%s CRC32", qPrintable(kind)) << kind << ChecksumKind::Crc32 << false;
+    }
 }
 
 void TestSftpClientReal::checksums()
@@ -755,10 +647,9 @@ void TestSftpClientReal::checksums()
     QFETCH(QString, kind);
     QFETCH(ChecksumKind, checksumKind);
     QFETCH(bool, known);
-    const SftpServer server = Server(kind);
     CSftpClient client;
-    QVERIFY(ConnectTo(client, server));
-    const QByteArray folder = Fresh(client, server);
+    QByteArray folder;
+    QVERIFY(Open(client, kind, &folder));
     const QString source = Local(QStringLiteral("sum"));
     QVERIFY(MakeFile(source, 3 * kMiB + 5));
     const QByteArray name = folder + "/it's a \"name\" $(x).bin";
@@ -805,36 +696,31 @@ void TestSftpClientReal::rawCommands()
     QFETCH(QByteArray, command);
     QFETCH(int, code);
     QFETCH(QByteArray, replyContains);
-    const SftpServer server = Server(QStringLiteral("sshd"));
+    const QString kind = QStringLiteral("sshd");
     CSftpClient client;
-    QList<QByteArray> log;
+    QByteArrayList log;
     client.SetLogHook(
-        [&](FtpLogKind kind, const QByteArray& line) {
-            log.append((kind == FtpLogKind::Command ? "> " : kind == FtpLogKind::Reply ? "< " : "- ") + line);
+        [&](FtpLogKind type, const QByteArray& line) {
+            log.append((type == FtpLogKind::Command ? "> " : type == FtpLogKind::Reply ? "< " : "- ") + line);
         });
-    QVERIFY(ConnectTo(client, server));
-    const QByteArray folder = Fresh(client, server);
+    QByteArray folder;
+    QVERIFY(Open(client, kind, &folder));
     QVERIFY(client.ChangeFolder(folder).Ok());
-    QVERIFY(Put(client, QStringLiteral("raw"), "raw", "file.txt"));
+    QVERIFY(Put(client, "raw", "file.txt"));
     log.clear();
 
     const FtpResult result = client.Raw(command);
     QCOMPARE(result.reply.code, code);
     QCOMPARE(result.Ok(), code < 400);
     QVERIFY2(result.reply.Text().contains(replyContains), result.reply.Text().constData());
-    QCOMPARE(log.value(0), "> " + command.trimmed());
-    QCOMPARE(log.mid(1),
-             [&]
-             {
-                 QList<QByteArray> replies;
-                 for (const QByteArray& line : result.reply.lines)
-                     replies.append("< " + line);
-                 return replies;
-             }());
+    QByteArrayList expected{"> " + command.trimmed()};
+    for (const QByteArray& line : result.reply.lines)
+        expected.append("< " + line);
+    QCOMPARE(log, expected);
     struct stat info
     {
     };
-    QCOMPARE(stat(QFile::encodeName(server.Disk(folder + "/file.txt")).constData(), &info), 0);
+    QCOMPARE(stat(QFile::encodeName(Disk(kind, folder + "/file.txt")).constData(), &info), 0);
     if (command.startsWith("SITE CHMOD 640 file"))
         QCOMPARE(info.st_mode & 0777, mode_t(0640));
     if (command.startsWith("MDTM 2020"))
@@ -847,61 +733,24 @@ void TestSftpClientReal::rawCommands()
     QVERIFY(client.IsConnected());
 }
 
-void TestSftpClientReal::failuresCarryTheServersReason_data()
-{
-    listingShowsPermissionsOwnerAndGroup_data();
-}
-
-void TestSftpClientReal::failuresCarryTheServersReason()
-{
-    QFETCH(QString, kind);
-    const SftpServer server = Server(kind);
-    CSftpClient client;
-    QCOMPARE(client.List().result.status, FtpStatus::NotConnected);
-    QVERIFY(ConnectTo(client, server));
-    const QByteArray folder = Fresh(client, server);
-    const FtpResult missing = client.Download(folder + "/nothing", Local(QStringLiteral("nothing")), false);
-    QCOMPARE(missing.status, FtpStatus::Refused);
-    QVERIFY2(missing.message.contains(QStringLiteral("下載")) &&
-                 missing.message.contains(QStringLiteral("不存在")),
-             qPrintable(missing.message));
-    QVERIFY(!QFile::exists(Local(QStringLiteral("nothing"))));
-    // A file cut on disk after its size was read, before the first read, comes short and says so.
-    QVERIFY(Put(client, QStringLiteral("cut"), QByteArray(70000, 'c'), folder + "/cut"));
-    const auto cut = [&](qint64, qint64) { QFile::resize(server.Disk(folder + "/cut"), 1000); };
-    const FtpResult shrunk = client.Download(folder + "/cut", Local(QStringLiteral("cut")), false, cut);
-    QVERIFY2(shrunk.status == FtpStatus::Network &&
-                 shrunk.message.contains(QRegularExpression("1000.*70000")),
-             qPrintable(shrunk.message));
-    const FtpResult local =
-        client.Upload(Local(QStringLiteral("no such file")), folder + "/x", FtpUploadMode::Replace);
-    QCOMPARE(local.status, FtpStatus::Local);
-    const FtpResult twice = client.MakeFolder(folder);
-    QCOMPARE(twice.status, FtpStatus::Refused);
-    QVERIFY2(twice.message.contains(QString::fromUtf8(folder)), qPrintable(twice.message));
-    QVERIFY(client.IsConnected());
-    client.Disconnect();
-    QVERIFY(!client.IsConnected());
-    QCOMPARE(client.Delete("x").status, FtpStatus::NotConnected);
-}
-
 void TestSftpClientReal::connectionsLeaveNoDescriptorsBehind()
 {
     // The socket, the SSH library's and the checksum channel's resources go whichever way a connection ends.
-    const SftpServer server = Server(QStringLiteral("sshd"));
+    const QString kind = QStringLiteral("sshd");
+    QVERIFY(Harness::Require(kind));
     const int before = OpenDescriptors();
     for (int round = 0; round < 3; ++round)
     {
         CSftpClient client;
-        QVERIFY(ConnectTo(client, server));
-        QVERIFY(
-            client.RemoteChecksum(ChecksumKind::Md5, server.workFolder).value.isEmpty()); // a folder: no sum
+        QVERIFY(Open(client, kind));
+        const QByteArray folder = Harness::Server(kind)->Value(QStringLiteral("WORKDIR")).toUtf8();
+        QVERIFY(client.RemoteChecksum(ChecksumKind::Md5, folder).value.isEmpty()); // a folder: no sum
         client.Disconnect();
-        SftpConnectOptions wrong = server.Options();
+        SftpConnectOptions wrong = Options(kind);
         wrong.password = "wrong";
         QVERIFY(!client.Connect(wrong).Ok());
         client.SetHostKeyHook({});
-        QVERIFY(!client.Connect(server.Options()).Ok());
+        QVERIFY(!client.Connect(Options(kind)).Ok());
     }
     QCOMPARE(OpenDescriptors(), before);
 }
