@@ -17,7 +17,7 @@ using namespace TestFiles;
 namespace
 {
 const QByteArray kSecret = "s3cret pass";
-const QStringList kNameOptions = {QStringLiteral("-nameopt"), QStringLiteral("oneline,-esc_msb")};
+const QStringList kNameOptions = {"-nameopt", "oneline,-esc_msb"};
 const QString kLeafSubject = QStringLiteral("C = TW, ST = 臺灣, L = 臺北, O = 測試公司, OU = 開發部, "
                                             "CN = 伺服器.example, emailAddress = admin@example.com");
 
@@ -58,9 +58,7 @@ QByteArray TypeAndKey(const QByteArray& line)
 
 ToolRun X509Text(const QString& file)
 {
-    return Run(QStringLiteral("openssl"), QStringList{QStringLiteral("x509"), QStringLiteral("-in"), file,
-                                                      QStringLiteral("-noout"), QStringLiteral("-text")} +
-                                              kNameOptions);
+    return Run("openssl", QStringList{"x509", "-in", file, "-noout", "-text"} + kNameOptions);
 }
 } // namespace
 
@@ -98,9 +96,9 @@ private Q_SLOTS:
 void TestKeyCertificate::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    const QString pass = QStringLiteral("pass:") + QString::fromUtf8(kSecret);
-    const QString openssl = QStringLiteral("openssl");
-    const QString keygen = QStringLiteral("ssh-keygen");
+    const QString pass = "pass:" + QString::fromUtf8(kSecret);
+    const QString openssl = "openssl";
+    const QString keygen = "ssh-keygen";
     const QList<std::pair<QString, QStringList>> steps = {
         {openssl,
          {"genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048", "-out", "rsa_pkcs8.pem"}},
@@ -142,23 +140,18 @@ void TestKeyCertificate::initTestCase()
         const ToolRun run = Run(program, arguments, m_dir.path());
         QVERIFY2(run.exitCode == 0, run.output.constData());
     }
-    QVERIFY(WriteFile(Path(QStringLiteral("garbage")),
+    QVERIFY(WriteFile(Path("garbage"),
                       "-----BEGIN PRIVATE KEY-----\nnot base64 at all\n-----END PRIVATE KEY-----\n\x01\x02"));
 
     // The public keys as OpenSSH sees them. ssh-keygen reads no Ed25519 key in PKCS#8: that one comes from
     // its raw public key bytes.
-    for (const QString& name : {QStringLiteral("rsa_pkcs1.pem"), QStringLiteral("ec_sec1.pem")})
-        m_public[name] =
-            TypeAndKey(Run(keygen, {QStringLiteral("-y"), QStringLiteral("-f"), Path(name)}).output);
-    for (const QString& name : {QStringLiteral("openssh_ed25519"), QStringLiteral("openssh_rsa")})
-        m_public[name] = TypeAndKey(ReadFile(Path(name + QStringLiteral(".pub"))));
-    m_public[QStringLiteral("openssh_ed25519_enc")] =
-        TypeAndKey(ReadFile(Path(QStringLiteral("openssh_ed25519_enc.pub"))));
+    for (const QString name : {"rsa_pkcs1.pem", "ec_sec1.pem"})
+        m_public[name] = TypeAndKey(Run(keygen, {"-y", "-f", Path(name)}).output);
+    for (const QString name : {"openssh_ed25519", "openssh_rsa", "openssh_ed25519_enc"})
+        m_public[name] = TypeAndKey(ReadFile(Path(name + ".pub")));
     const QByteArray raw =
-        Run(openssl, {QStringLiteral("pkey"), QStringLiteral("-in"), Path(QStringLiteral("ed25519.pem")),
-                      QStringLiteral("-pubout"), QStringLiteral("-outform"), QStringLiteral("DER")})
-            .output.right(32);
-    m_public[QStringLiteral("ed25519.pem")] =
+        Run(openssl, {"pkey", "-in", Path("ed25519.pem"), "-pubout", "-outform", "DER"}).output.right(32);
+    m_public["ed25519.pem"] =
         "ssh-ed25519 " +
         (QByteArray::fromHex("0000000b") + "ssh-ed25519" + QByteArray::fromHex("00000020") + raw).toBase64();
     for (const QByteArray& key : m_public)
@@ -226,15 +219,15 @@ void TestKeyCertificate::privateKeys()
 void TestKeyCertificate::aFailedLoadKeepsTheKeyBefore()
 {
     CKeyCertificate key;
-    QVERIFY(key.LoadPrivateKey(Path(QStringLiteral("openssh_ed25519"))).Ok());
-    QVERIFY(!key.LoadPrivateKey(Path(QStringLiteral("rsa_pkcs8_enc.pem")), "wrong").Ok());
-    QVERIFY(!key.LoadPrivateKey(Path(QStringLiteral("garbage"))).Ok());
-    QCOMPARE(key.PublicKeyText(), m_public.value(QStringLiteral("openssh_ed25519")));
+    QVERIFY(key.LoadPrivateKey(Path("openssh_ed25519")).Ok());
+    QVERIFY(!key.LoadPrivateKey(Path("rsa_pkcs8_enc.pem"), "wrong").Ok());
+    QVERIFY(!key.LoadPrivateKey(Path("garbage")).Ok());
+    QCOMPARE(key.PublicKeyText(), m_public.value("openssh_ed25519"));
     // A successful load replaces it, OpenSSL key and SSH key alike.
-    QVERIFY(key.LoadPrivateKey(Path(QStringLiteral("rsa_pkcs1.pem"))).Ok());
+    QVERIFY(key.LoadPrivateKey(Path("rsa_pkcs1.pem")).Ok());
     QCOMPARE(key.KeyType(), QByteArray("ssh-rsa"));
     QVERIFY(key.PrivateKey());
-    QVERIFY(key.LoadPrivateKey(Path(QStringLiteral("openssh_rsa"))).Ok());
+    QVERIFY(key.LoadPrivateKey(Path("openssh_rsa")).Ok());
     QVERIFY(!key.PrivateKey());
 }
 
@@ -263,7 +256,7 @@ void TestKeyCertificate::certificates()
     QCOMPARE(loaded.Ok(), error.isEmpty());
     QVERIFY2(loaded.message.contains(error), qPrintable(loaded.message));
     QCOMPARE(certificate.HasCertificate(), error.isEmpty());
-    QCOMPARE(certificate.Text(), error.isEmpty() ? ReadFile(Path(QStringLiteral("leaf.pem"))) : QByteArray());
+    QCOMPARE(certificate.Text(), error.isEmpty() ? ReadFile(Path("leaf.pem")) : QByteArray());
 }
 
 void TestKeyCertificate::certificateFieldsDatesAndText()
@@ -274,18 +267,18 @@ void TestKeyCertificate::certificateFieldsDatesAndText()
     QCOMPARE(empty.Dump(), QString());
     QCOMPARE(empty.IssuerText(), QString());
     QCOMPARE(empty.ExpiryText(), QString());
-    QVERIFY(!empty.WriteCertificate(Path(QStringLiteral("none.crt"))).Ok());
+    QVERIFY(!empty.WriteCertificate(Path("none.crt")).Ok());
 
     // The trusted-certificate list keeps the text, sometimes with CR LF line ends.
     CKeyCertificate der;
-    QVERIFY(der.LoadCertificate(Path(QStringLiteral("leaf.der"))).Ok());
+    QVERIFY(der.LoadCertificate(Path("leaf.der")).Ok());
     QVERIFY(der.Text().startsWith("-----BEGIN CERTIFICATE-----\n"));
     CKeyCertificate certificate;
     QVERIFY(certificate.LoadCertificateText(QByteArray(der.Text()).replace("\n", "\r\n")).Ok());
     QCOMPARE(certificate.Text(), der.Text());
     const FtpResult refused =
         certificate.LoadCertificateText("-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n");
-    QVERIFY2(!refused.Ok() && refused.message.contains(QStringLiteral("憑證")), qPrintable(refused.message));
+    QVERIFY2(!refused.Ok() && refused.message.contains("憑證"), qPrintable(refused.message));
     QCOMPARE(certificate.Text(), der.Text());
 
     const QMap<CertificateField, QString> subject{{CertificateField::Country, "TW"},
@@ -304,20 +297,18 @@ void TestKeyCertificate::certificateFieldsDatesAndText()
                                                  {CertificateField::State, QString()}};
     for (auto field = issuer.begin(); field != issuer.end(); ++field)
         QCOMPARE(certificate.IssuerField(field.key()), field.value());
-    QCOMPARE(certificate.IssuerText(),
-             QStringLiteral("C = US, O = Example CA Org, OU = Roots, CN = Example Root CA"));
+    QCOMPARE(certificate.IssuerText(), "C = US, O = Example CA Org, OU = Roots, CN = Example Root CA");
     QCOMPARE(certificate.SubjectText(), kLeafSubject);
 
     // Dates and the dump as openssl x509 shows them, with the same name options.
-    const ToolRun text = X509Text(Path(QStringLiteral("leaf.pem")));
+    const ToolRun text = X509Text(Path("leaf.pem"));
     QCOMPARE(text.exitCode, 0);
     QCOMPARE(certificate.Dump(), QString::fromUtf8(text.output));
-    QVERIFY(certificate.Dump().contains(QStringLiteral("Serial Number: 7 (0x7)")));
+    QVERIFY(certificate.Dump().contains("Serial Number: 7 (0x7)"));
     const auto date = [](const QByteArray& line)
     {
-        QDateTime date =
-            QLocale::c().toDateTime(QString::fromLatin1(line.mid(line.indexOf(": ") + 2)).simplified(),
-                                    QStringLiteral("MMM d HH:mm:ss yyyy 'GMT'"));
+        QDateTime date = QLocale::c().toDateTime(
+            QString::fromLatin1(line.mid(line.indexOf(": ") + 2)).simplified(), "MMM d HH:mm:ss yyyy 'GMT'");
         date.setTimeSpec(Qt::UTC);
         return date;
     };
@@ -332,16 +323,16 @@ void TestKeyCertificate::certificateFieldsDatesAndText()
 void TestKeyCertificate::pkcs12BringsItsKey()
 {
     CKeyCertificate bundle;
-    QVERIFY(bundle.LoadCertificate(Path(QStringLiteral("leaf.p12")), kSecret).Ok());
+    QVERIFY(bundle.LoadCertificate(Path("leaf.p12"), kSecret).Ok());
     QVERIFY(bundle.PrivateKey());
     QCOMPARE(bundle.KeyType(), QByteArray("ssh-rsa"));
     CKeyCertificate leafKey;
-    QVERIFY(leafKey.LoadPrivateKey(Path(QStringLiteral("leaf.key"))).Ok());
+    QVERIFY(leafKey.LoadPrivateKey(Path("leaf.key")).Ok());
     QCOMPARE(bundle.PublicKeyText(), leafKey.PublicKeyText());
     // A key loaded before stays: the bundle only fills a gap.
     CKeyCertificate keyFirst;
-    QVERIFY(keyFirst.LoadPrivateKey(Path(QStringLiteral("openssh_ed25519"))).Ok());
-    QVERIFY(keyFirst.LoadCertificate(Path(QStringLiteral("leaf.p12")), kSecret).Ok());
+    QVERIFY(keyFirst.LoadPrivateKey(Path("openssh_ed25519")).Ok());
+    QVERIFY(keyFirst.LoadCertificate(Path("leaf.p12"), kSecret).Ok());
     QCOMPARE(keyFirst.KeyType(), QByteArray("ssh-ed25519"));
 }
 
@@ -379,18 +370,16 @@ void TestKeyCertificate::generatedKeys()
     if (sshKeygen)
     {
         // OpenSSH derives the same public key from the private key file and reads ours as its own.
-        const ToolRun derived =
-            Run(QStringLiteral("ssh-keygen"), {QStringLiteral("-y"), QStringLiteral("-f"), file});
+        const ToolRun derived = Run("ssh-keygen", {"-y", "-f", file});
         QCOMPARE(derived.exitCode, 0);
         QCOMPARE(derived.output.trimmed(), publicKey);
         QVERIFY(WriteFile(file + ".pub", publicKey + " test\n"));
-        const ToolRun fingerprint =
-            Run(QStringLiteral("ssh-keygen"), {QStringLiteral("-l"), QStringLiteral("-f"), file + ".pub"});
+        const ToolRun fingerprint = Run("ssh-keygen", {"-l", "-f", file + ".pub"});
         QCOMPARE(fingerprint.exitCode, 0);
         QVERIFY2(fingerprint.output.startsWith(QByteArray::number(bits) + " SHA256:"), fingerprint.output);
     }
     // A generated key replaces the certificate, which belonged to the key before.
-    QVERIFY(key.LoadCertificate(Path(QStringLiteral("leaf.pem"))).Ok());
+    QVERIFY(key.LoadCertificate(Path("leaf.pem")).Ok());
     QVERIFY(key.GenerateKey(algorithm, bits).Ok());
     QVERIFY(!key.HasCertificate());
     QVERIFY(key.PublicKeyText() != publicKey);
@@ -417,7 +406,7 @@ void TestKeyCertificate::refusedKeys()
     QFETCH(int, bits);
     QFETCH(QString, why);
     CKeyCertificate key;
-    QVERIFY(key.LoadPrivateKey(Path(QStringLiteral("rsa_pkcs8.pem"))).Ok());
+    QVERIFY(key.LoadPrivateKey(Path("rsa_pkcs8.pem")).Ok());
     const FtpResult made = key.GenerateKey(algorithm, bits);
     // The message names what was asked for: "1000 位元的 DSA".
     const QString names =
@@ -426,7 +415,7 @@ void TestKeyCertificate::refusedKeys()
             .arg(algorithm == KeyAlgorithm::Rsa ? QLatin1String("RSA") : QLatin1String("DSA"));
     QVERIFY2(!made.Ok() && made.message.contains(names) && made.message.contains(why),
              qPrintable(made.message));
-    QCOMPARE(key.PublicKeyText(), m_public.value(QStringLiteral("rsa_pkcs1.pem")));
+    QCOMPARE(key.PublicKeyText(), m_public.value("rsa_pkcs1.pem"));
 }
 
 void TestKeyCertificate::privateKeyFiles_data()
@@ -455,28 +444,22 @@ void TestKeyCertificate::privateKeyFiles()
     const QByteArray pem = ReadFile(file);
     QVERIFY2(pem.startsWith(header + '\n'), pem.left(40).constData());
 
-    const QStringList read{QStringLiteral("pkey"), QStringLiteral("-in"), file, QStringLiteral("-noout"),
-                           QStringLiteral("-passin")};
-    QCOMPARE(
-        Run(QStringLiteral("openssl"), read + QStringList{"pass:" + QString::fromUtf8(passphrase)}).exitCode,
-        0);
+    const QStringList read{"pkey", "-in", file, "-noout", "-passin"};
+    QCOMPARE(Run("openssl", read + QStringList{"pass:" + QString::fromUtf8(passphrase)}).exitCode, 0);
     if (!passphrase.isEmpty())
     {
-        QVERIFY(Run(QStringLiteral("openssl"), read + QStringList{QStringLiteral("pass:")}).exitCode != 0);
-        QVERIFY(Run(QStringLiteral("openssl"), read + QStringList{QStringLiteral("pass:wrong")}).exitCode !=
-                0);
-        const ToolRun structure =
-            Run(QStringLiteral("openssl"), {QStringLiteral("asn1parse"), QStringLiteral("-in"), file});
+        QVERIFY(Run("openssl", read + QStringList{"pass:"}).exitCode != 0);
+        QVERIFY(Run("openssl", read + QStringList{"pass:wrong"}).exitCode != 0);
+        const ToolRun structure = Run("openssl", {"asn1parse", "-in", file});
         QVERIFY2(structure.output.contains("aes-256-cbc"), structure.output.constData());
     }
     CKeyCertificate again;
     QVERIFY(again.LoadPrivateKey(file, passphrase).Ok());
     QCOMPARE(again.PublicKeyText(), key.PublicKeyText());
     // Nothing to write without an OpenSSL key, and a folder that is missing is a failure, not a crash.
-    QVERIFY(!CKeyCertificate().WritePrivateKey(Path(QStringLiteral("none.key"))).Ok());
-    const FtpResult missing = key.WritePrivateKey(Path(QStringLiteral("no/such/folder.key")), passphrase);
-    QVERIFY2(!missing.Ok() && missing.message.contains(QStringLiteral("folder.key")),
-             qPrintable(missing.message));
+    QVERIFY(!CKeyCertificate().WritePrivateKey(Path("none.key")).Ok());
+    const FtpResult missing = key.WritePrivateKey(Path("no/such/folder.key"), passphrase);
+    QVERIFY2(!missing.Ok() && missing.message.contains("folder.key"), qPrintable(missing.message));
 }
 
 void TestKeyCertificate::selfSignedCertificate()
@@ -484,18 +467,18 @@ void TestKeyCertificate::selfSignedCertificate()
     CKeyCertificate key;
     QVERIFY(key.GenerateKey(KeyAlgorithm::Rsa, 2048).Ok());
     CertificateRequest request;
-    request.name = QStringLiteral("not used: a common name is given");
-    request.subject = {{CertificateField::Country, QStringLiteral("TW")},
-                       {CertificateField::State, QStringLiteral("臺灣")},
-                       {CertificateField::City, QStringLiteral("臺北")},
-                       {CertificateField::Organisation, QStringLiteral("測試公司")},
-                       {CertificateField::Unit, QStringLiteral("開發部")},
-                       {CertificateField::CommonName, QStringLiteral("使用者")},
-                       {CertificateField::Email, QStringLiteral("user@example.com")}};
+    request.name = "not used: a common name is given";
+    request.subject = {{CertificateField::Country, "TW"},
+                       {CertificateField::State, "臺灣"},
+                       {CertificateField::City, "臺北"},
+                       {CertificateField::Organisation, "測試公司"},
+                       {CertificateField::Unit, "開發部"},
+                       {CertificateField::CommonName, "使用者"},
+                       {CertificateField::Email, "user@example.com"}};
     request.notBefore = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC);
     request.notAfter = QDateTime(QDate(2031, 8, 9), QTime(12, 0), Qt::UTC);
     QVERIFY(key.CreateSelfSigned(request).Ok());
-    const QString file = Path(QStringLiteral("self.crt"));
+    const QString file = Path("self.crt");
     QVERIFY(key.WriteCertificate(file).Ok());
     QCOMPARE(ReadFile(file), key.Text());
 
@@ -513,25 +496,24 @@ void TestKeyCertificate::selfSignedCertificate()
     QCOMPARE(key.NotBefore(), request.notBefore);
     QCOMPARE(key.NotAfter(), request.notAfter);
     // It signs itself with the generated key: OpenSSL verifies it against itself.
-    const ToolRun verified = Run(
-        QStringLiteral("openssl"),
-        {QStringLiteral("verify"), QStringLiteral("-x509_strict"), QStringLiteral("-attime"),
-         QString::number(request.notBefore.toSecsSinceEpoch() + 60), QStringLiteral("-CAfile"), file, file});
+    const ToolRun verified =
+        Run("openssl", {"verify", "-x509_strict", "-attime",
+                        QString::number(request.notBefore.toSecsSinceEpoch() + 60), "-CAfile", file, file});
     QVERIFY2(verified.exitCode == 0, verified.output.constData());
 
     // Without a common name the certificate's name stands in for it.
-    request.subject = {{CertificateField::Organisation, QStringLiteral("Org")}};
-    request.name = QStringLiteral("新憑證");
+    request.subject = {{CertificateField::Organisation, "Org"}};
+    request.name = "新憑證";
     QVERIFY(key.CreateSelfSigned(request).Ok());
-    QCOMPARE(key.SubjectField(CertificateField::CommonName), QStringLiteral("新憑證"));
-    QCOMPARE(key.SubjectText(), QStringLiteral("O = Org, CN = 新憑證"));
+    QCOMPARE(key.SubjectField(CertificateField::CommonName), "新憑證");
+    QCOMPARE(key.SubjectText(), "O = Org, CN = 新憑證");
     QCOMPARE(key.SubjectField(CertificateField::Country), QString());
 
     // DSA keys sign their certificate too.
     CKeyCertificate dsa;
     QVERIFY(dsa.GenerateKey(KeyAlgorithm::Dsa, 2048).Ok());
     QVERIFY(dsa.CreateSelfSigned(request).Ok());
-    QVERIFY(dsa.Dump().contains(QStringLiteral("dsa_with_SHA256")));
+    QVERIFY(dsa.Dump().contains("dsa_with_SHA256"));
 }
 
 void TestKeyCertificate::refusedCertificates_data()
@@ -560,7 +542,7 @@ void TestKeyCertificate::refusedCertificates()
     CKeyCertificate key;
     if (withKey)
         QVERIFY(key.GenerateKey(KeyAlgorithm::Rsa, 1024).Ok());
-    QVERIFY(key.LoadCertificate(Path(QStringLiteral("leaf.pem"))).Ok());
+    QVERIFY(key.LoadCertificate(Path("leaf.pem")).Ok());
     CertificateRequest request;
     request.subject.insert(field, value);
     request.notBefore = QDateTime::currentDateTimeUtc();
