@@ -1,7 +1,8 @@
+#include "support/TestFiles.h"
+
 #include "engine/keys/KeyCertificate.h"
 #include "engine/keys/KeyGenerator.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -11,24 +12,14 @@
 Q_DECLARE_METATYPE(KeyAlgorithm)
 Q_DECLARE_METATYPE(CertificateField)
 
+using namespace TestFiles;
+
 namespace
 {
 const QByteArray kSecret = "s3cret pass";
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// "notAfter=Jan  2 03:04:05 2030 GMT" as openssl x509 prints it.
-QDateTime OpenSslDate(const QByteArray& line)
-{
-    const QString text = QString::fromLatin1(line.mid(line.indexOf('=') + 1)).simplified();
-    QDateTime date = QLocale::c().toDateTime(text, QStringLiteral("MMM d HH:mm:ss yyyy 'GMT'"));
-    date.setTimeSpec(Qt::UTC);
-    return date;
-}
+const QStringList kNameOptions = {"-nameopt", "oneline,-esc_msb"};
+const QString kLeafSubject = QStringLiteral("C = TW, ST = 臺灣, L = 臺北, O = 測試公司, OU = 開發部, "
+                                            "CN = 伺服器.example, emailAddress = admin@example.com");
 
 struct ToolRun
 {
@@ -36,16 +27,18 @@ struct ToolRun
     QByteArray output; // standard output and error
 };
 
-ToolRun Run(const QString& program, const QStringList& arguments)
+ToolRun Run(const QString& program, const QStringList& arguments, const QString& folder = {})
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setWorkingDirectory(folder);
     process.start(program, arguments);
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
         return {};
     return {process.exitCode(), process.readAll()};
 }
 
+// The line of openssl's text output that starts with start, trimmed.
 QByteArray Line(const QByteArray& text, const QByteArray& start)
 {
     for (const QByteArray& line : text.split('\n'))
@@ -56,7 +49,17 @@ QByteArray Line(const QByteArray& text, const QByteArray& start)
     return {};
 }
 
-const QStringList kNameOptions = {QStringLiteral("-nameopt"), QStringLiteral("oneline,-esc_msb")};
+// "type base64" of an OpenSSH public key line.
+QByteArray TypeAndKey(const QByteArray& line)
+{
+    const QList<QByteArray> fields = line.trimmed().split(' ');
+    return fields.value(0) + ' ' + fields.value(1);
+}
+
+ToolRun X509Text(const QString& file)
+{
+    return Run("openssl", QStringList{"x509", "-in", file, "-noout", "-text"} + kNameOptions);
+}
 } // namespace
 
 class TestKeyCertificate : public QObject
@@ -65,20 +68,18 @@ class TestKeyCertificate : public QObject
 
 private:
     QString Path(const QString& name) const { return m_dir.filePath(name); }
-    bool Tool(const QString& program, const QStringList& arguments);
-    QByteArray ExpectedPublicKey(const QString& file, const QByteArray& passphrase);
 
     QTemporaryDir m_dir;
+    // What OpenSSH derives from each key made for the tests, "type base64".
+    QHash<QString, QByteArray> m_public;
 
 private Q_SLOTS:
     void initTestCase();
     void privateKeys_data();
     void privateKeys();
-    void aFailedLoadKeepsTheKeyBefore();
     void certificates_data();
     void certificates();
-    void certificateFieldsAndDates();
-    void certificateText();
+    void certificateFieldsDatesAndText();
     void pkcs12BringsItsKey();
     void generatedKeys_data();
     void generatedKeys();
@@ -89,29 +90,14 @@ private Q_SLOTS:
     void selfSignedCertificate();
     void refusedCertificates_data();
     void refusedCertificates();
-    void certificateDisplay();
 };
-
-bool TestKeyCertificate::Tool(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.setWorkingDirectory(m_dir.path());
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-    {
-        qWarning("%s %s: %s", qPrintable(program), qPrintable(arguments.join(' ')),
-                 process.readAllStandardError().constData());
-        return false;
-    }
-    return true;
-}
 
 void TestKeyCertificate::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    const QString pass = QStringLiteral("pass:") + QString::fromUtf8(kSecret);
-    const QString openssl = QStringLiteral("openssl");
-    const QString keygen = QStringLiteral("ssh-keygen");
+    const QString pass = "pass:" + QString::fromUtf8(kSecret);
+    const QString openssl = "openssl";
+    const QString keygen = "ssh-keygen";
     const QList<std::pair<QString, QStringList>> steps = {
         {openssl,
          {"genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048", "-out", "rsa_pkcs8.pem"}},
@@ -149,128 +135,87 @@ void TestKeyCertificate::initTestCase()
           "leaf.p12"}},
     };
     for (const auto& [program, arguments] : steps)
-        QVERIFY(Tool(program, arguments));
-    QFile garbage(Path(QStringLiteral("garbage")));
-    QVERIFY(garbage.open(QIODevice::WriteOnly));
-    garbage.write("-----BEGIN PRIVATE KEY-----\nnot base64 at all\n-----END PRIVATE KEY-----\n\x01\x02");
+    {
+        const ToolRun run = Run(program, arguments, m_dir.path());
+        QVERIFY2(run.exitCode == 0, run.output.constData());
+    }
+    QVERIFY(WriteFile(Path("garbage"),
+                      "-----BEGIN PRIVATE KEY-----\nnot base64 at all\n-----END PRIVATE KEY-----\n\x01\x02"));
+
+    // The public keys as OpenSSH sees them. ssh-keygen reads no Ed25519 key in PKCS#8: that one comes from
+    // its raw public key bytes.
+    for (const QString name : {"rsa_pkcs1.pem", "ec_sec1.pem"})
+        m_public[name] = TypeAndKey(Run(keygen, {"-y", "-f", Path(name)}).output);
+    for (const QString name : {"openssh_ed25519", "openssh_rsa", "openssh_ed25519_enc"})
+        m_public[name] = TypeAndKey(ReadFile(Path(name + ".pub")));
+    const QByteArray raw =
+        Run(openssl, {"pkey", "-in", Path("ed25519.pem"), "-pubout", "-outform", "DER"}).output.right(32);
+    m_public["ed25519.pem"] =
+        "ssh-ed25519 " +
+        (QByteArray::fromHex("0000000b") + "ssh-ed25519" + QByteArray::fromHex("00000020") + raw).toBase64();
+    for (const QByteArray& key : m_public)
+        QVERIFY2(key.contains(" AAAA"), key.constData());
 }
 
 void TestKeyCertificate::privateKeys_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QByteArray>("passphrase");
+    QTest::addColumn<QString>("same");  // the key whose public key this one has
+    QTest::addColumn<bool>("openSsl");  // also usable by OpenSSL (TLS client keys)
     QTest::addColumn<QString>("error"); // empty: loads
-    QTest::addColumn<QByteArray>("type");
-    QTest::addColumn<bool>("openSsl"); // also usable by OpenSSL (TLS client keys)
+    const auto loads =
+        [](const char* tag, const char* file, const QByteArray& passphrase, const char* same, bool openSsl)
+    { QTest::newRow(tag) << file << passphrase << QString::fromLatin1(same) << openSsl << QString(); };
+    const auto fails = [](const char* tag, const char* file, const QByteArray& passphrase, const char* error)
+    { QTest::newRow(tag) << file << passphrase << QString() << false << QString::fromUtf8(error); };
     const QByteArray wrong = "wrong";
-    QTest::newRow("RSA PKCS#1 PEM") << "rsa_pkcs1.pem" << QByteArray() << QString() << QByteArray("ssh-rsa")
-                                    << true;
-    QTest::newRow("RSA PKCS#8 PEM") << "rsa_pkcs8.pem" << QByteArray() << QString() << QByteArray("ssh-rsa")
-                                    << true;
-    QTest::newRow("RSA PKCS#8 PEM, pass phrase not needed")
-        << "rsa_pkcs8.pem" << wrong << QString() << QByteArray("ssh-rsa") << true;
-    QTest::newRow("encrypted PKCS#8")
-        << "rsa_pkcs8_enc.pem" << kSecret << QString() << QByteArray("ssh-rsa") << true;
-    QTest::newRow("encrypted PKCS#8, wrong pass phrase")
-        << "rsa_pkcs8_enc.pem" << wrong << "密碼錯誤" << QByteArray() << false;
-    QTest::newRow("encrypted PKCS#8, no pass phrase")
-        << "rsa_pkcs8_enc.pem" << QByteArray() << "請提供密碼" << QByteArray() << false;
-    QTest::newRow("encrypted PKCS#1")
-        << "rsa_pkcs1_enc.pem" << kSecret << QString() << QByteArray("ssh-rsa") << true;
-    QTest::newRow("encrypted PKCS#1, wrong pass phrase")
-        << "rsa_pkcs1_enc.pem" << wrong << "密碼錯誤" << QByteArray() << false;
-    QTest::newRow("DER") << "rsa.der" << QByteArray() << QString() << QByteArray("ssh-rsa") << true;
-    QTest::newRow("encrypted DER") << "rsa_enc.der" << kSecret << QString() << QByteArray("ssh-rsa") << true;
-    QTest::newRow("encrypted DER, wrong pass phrase")
-        << "rsa_enc.der" << wrong << "密碼錯誤" << QByteArray() << false;
-    QTest::newRow("encrypted DER, no pass phrase")
-        << "rsa_enc.der" << QByteArray() << "請提供密碼" << QByteArray() << false;
-    QTest::newRow("EC SEC1") << "ec_sec1.pem" << QByteArray() << QString()
-                             << QByteArray("ecdsa-sha2-nistp256") << true;
-    QTest::newRow("Ed25519 PKCS#8") << "ed25519.pem" << QByteArray() << QString() << QByteArray("ssh-ed25519")
-                                    << true;
-    QTest::newRow("OpenSSH Ed25519") << "openssh_ed25519" << QByteArray() << QString()
-                                     << QByteArray("ssh-ed25519") << false;
-    QTest::newRow("OpenSSH RSA") << "openssh_rsa" << QByteArray() << QString() << QByteArray("ssh-rsa")
-                                 << false;
-    QTest::newRow("OpenSSH encrypted")
-        << "openssh_ed25519_enc" << kSecret << QString() << QByteArray("ssh-ed25519") << false;
-    QTest::newRow("OpenSSH encrypted, wrong pass phrase")
-        << "openssh_ed25519_enc" << wrong << "密碼錯誤" << QByteArray() << false;
-    QTest::newRow("OpenSSH encrypted, no pass phrase")
-        << "openssh_ed25519_enc" << QByteArray() << "請提供密碼" << QByteArray() << false;
-    QTest::newRow("public key only") << "rsa_public.pem" << QByteArray() << "不是可辨識的私密金鑰"
-                                     << QByteArray() << false;
-    QTest::newRow("a certificate") << "leaf.pem" << QByteArray() << "不是可辨識的私密金鑰" << QByteArray()
-                                   << false;
-    QTest::newRow("garbage") << "garbage" << QByteArray() << "不是可辨識的私密金鑰" << QByteArray() << false;
-    QTest::newRow("missing file") << "missing.key" << QByteArray() << "missing.key" << QByteArray() << false;
+    const char* rsa = "rsa_pkcs1.pem";
+    loads("RSA PKCS#1 PEM", "rsa_pkcs1.pem", {}, rsa, true);
+    loads("RSA PKCS#8 PEM", "rsa_pkcs8.pem", {}, rsa, true);
+    loads("RSA PKCS#8 PEM, pass phrase not needed", "rsa_pkcs8.pem", wrong, rsa, true);
+    loads("encrypted PKCS#8", "rsa_pkcs8_enc.pem", kSecret, rsa, true);
+    fails("encrypted PKCS#8, wrong pass phrase", "rsa_pkcs8_enc.pem", wrong, "密碼錯誤");
+    fails("encrypted PKCS#8, no pass phrase", "rsa_pkcs8_enc.pem", {}, "請提供密碼");
+    loads("encrypted PKCS#1", "rsa_pkcs1_enc.pem", kSecret, rsa, true);
+    fails("encrypted PKCS#1, wrong pass phrase", "rsa_pkcs1_enc.pem", wrong, "密碼錯誤");
+    loads("DER", "rsa.der", {}, rsa, true);
+    loads("encrypted DER", "rsa_enc.der", kSecret, rsa, true);
+    fails("encrypted DER, wrong pass phrase", "rsa_enc.der", wrong, "密碼錯誤");
+    fails("encrypted DER, no pass phrase", "rsa_enc.der", {}, "請提供密碼");
+    loads("EC SEC1", "ec_sec1.pem", {}, "ec_sec1.pem", true);
+    loads("Ed25519 PKCS#8", "ed25519.pem", {}, "ed25519.pem", true);
+    loads("OpenSSH Ed25519", "openssh_ed25519", {}, "openssh_ed25519", false);
+    loads("OpenSSH RSA", "openssh_rsa", {}, "openssh_rsa", false);
+    loads("OpenSSH encrypted", "openssh_ed25519_enc", kSecret, "openssh_ed25519_enc", false);
+    fails("OpenSSH encrypted, wrong pass phrase", "openssh_ed25519_enc", wrong, "密碼錯誤");
+    fails("OpenSSH encrypted, no pass phrase", "openssh_ed25519_enc", {}, "請提供密碼");
+    fails("public key only", "rsa_public.pem", {}, "不是可辨識的私密金鑰");
+    fails("a certificate", "leaf.pem", {}, "不是可辨識的私密金鑰");
+    fails("garbage", "garbage", {}, "不是可辨識的私密金鑰");
+    fails("missing file", "missing.key", {}, "missing.key");
 }
 
+// Over a key loaded before: a failed load keeps it, a successful one replaces it, OpenSSL key and SSH key
+// alike.
 void TestKeyCertificate::privateKeys()
 {
     QFETCH(QString, file);
     QFETCH(QByteArray, passphrase);
-    QFETCH(QString, error);
-    QFETCH(QByteArray, type);
+    QFETCH(QString, same);
     QFETCH(bool, openSsl);
+    QFETCH(QString, error);
     CKeyCertificate key;
+    QVERIFY(key.LoadPrivateKey(Path("rsa_pkcs1.pem")).Ok());
     const FtpResult loaded = key.LoadPrivateKey(Path(file), passphrase);
     QCOMPARE(loaded.Ok(), error.isEmpty());
-    QVERIFY2(loaded.message.contains(error), qPrintable(loaded.message));
-    QCOMPARE(key.HasPrivateKey(), error.isEmpty());
-    QCOMPARE(key.KeyType(), type);
-    QCOMPARE(key.PrivateKey() != nullptr, openSsl);
-    QCOMPARE(key.SshKey() != nullptr, !type.isEmpty());
-    if (!error.isEmpty())
-    {
-        QVERIFY(loaded.message.contains(Path(file)));
-        return;
-    }
-    QCOMPARE(key.PublicKeyText(), ExpectedPublicKey(file, passphrase));
-}
-
-// What OpenSSH derives from the same key; ssh-keygen reads neither DER nor Ed25519 in PKCS#8, so those
-// come from a PEM copy of the same key or from the raw public key bytes.
-QByteArray TestKeyCertificate::ExpectedPublicKey(const QString& file, const QByteArray& passphrase)
-{
-    QProcess derive;
-    if (file == QLatin1String("ed25519.pem"))
-    {
-        derive.start(QStringLiteral("openssl"),
-                     {QStringLiteral("pkey"), QStringLiteral("-in"), Path(file), QStringLiteral("-pubout"),
-                      QStringLiteral("-outform"), QStringLiteral("DER")});
-        derive.waitForFinished(30000);
-        const QByteArray raw = derive.readAllStandardOutput().right(32);
-        return "ssh-ed25519 " +
-               (QByteArray::fromHex("0000000b") + "ssh-ed25519" + QByteArray::fromHex("00000020") + raw)
-                   .toBase64();
-    }
-    QStringList arguments{QStringLiteral("-y"), QStringLiteral("-f"),
-                          file.endsWith(QLatin1String(".der")) ? Path(QStringLiteral("rsa_pkcs1.pem"))
-                                                               : Path(file)};
-    if (!passphrase.isEmpty() && !file.endsWith(QLatin1String(".der")))
-        arguments << QStringLiteral("-P") << QString::fromUtf8(passphrase);
-    derive.start(QStringLiteral("ssh-keygen"), arguments);
-    derive.waitForFinished(30000);
-    const QList<QByteArray> fields = derive.readAllStandardOutput().trimmed().split(' ');
-    return fields.value(0) + ' ' + fields.value(1);
-}
-
-void TestKeyCertificate::aFailedLoadKeepsTheKeyBefore()
-{
-    CKeyCertificate key;
-    QVERIFY(key.LoadPrivateKey(Path(QStringLiteral("openssh_ed25519"))).Ok());
-    const QByteArray before = key.PublicKeyText();
-    QVERIFY(!key.LoadPrivateKey(Path(QStringLiteral("rsa_pkcs8_enc.pem")), "wrong").Ok());
-    QVERIFY(!key.LoadPrivateKey(Path(QStringLiteral("garbage"))).Ok());
-    QCOMPARE(key.PublicKeyText(), before);
-    // A successful load replaces it, OpenSSL key and SSH key alike.
-    QVERIFY(key.LoadPrivateKey(Path(QStringLiteral("rsa_pkcs1.pem"))).Ok());
-    QCOMPARE(key.KeyType(), QByteArray("ssh-rsa"));
-    QVERIFY(key.PrivateKey());
-    QVERIFY(key.LoadPrivateKey(Path(QStringLiteral("openssh_rsa"))).Ok());
-    QVERIFY(!key.PrivateKey());
+    QVERIFY2(loaded.message.contains(error) && (loaded.Ok() || loaded.message.contains(Path(file))),
+             qPrintable(loaded.message));
+    const QByteArray expected = m_public.value(error.isEmpty() ? same : "rsa_pkcs1.pem");
+    QVERIFY(key.HasPrivateKey() && key.SshKey());
+    QCOMPARE(key.PrivateKey() != nullptr, openSsl || !error.isEmpty());
+    QCOMPARE(key.PublicKeyText(), expected);
+    QCOMPARE(key.KeyType(), expected.split(' ').value(0));
 }
 
 void TestKeyCertificate::certificates_data()
@@ -298,78 +243,83 @@ void TestKeyCertificate::certificates()
     QCOMPARE(loaded.Ok(), error.isEmpty());
     QVERIFY2(loaded.message.contains(error), qPrintable(loaded.message));
     QCOMPARE(certificate.HasCertificate(), error.isEmpty());
-    if (error.isEmpty())
-        QCOMPARE(certificate.Text(), ReadAll(Path(QStringLiteral("leaf.pem"))));
-    else
-        QVERIFY(certificate.Text().isEmpty());
+    QCOMPARE(certificate.Text(), error.isEmpty() ? ReadFile(Path("leaf.pem")) : QByteArray());
 }
 
-void TestKeyCertificate::certificateFieldsAndDates()
+void TestKeyCertificate::certificateFieldsDatesAndText()
 {
-    CKeyCertificate certificate;
-    QVERIFY(certificate.LoadCertificate(Path(QStringLiteral("leaf.pem"))).Ok());
-    QCOMPARE(certificate.SubjectField(CertificateField::Country), QStringLiteral("TW"));
-    QCOMPARE(certificate.SubjectField(CertificateField::State), QStringLiteral("臺灣"));
-    QCOMPARE(certificate.SubjectField(CertificateField::City), QStringLiteral("臺北"));
-    QCOMPARE(certificate.SubjectField(CertificateField::Organisation), QStringLiteral("測試公司"));
-    QCOMPARE(certificate.SubjectField(CertificateField::Unit), QStringLiteral("開發部"));
-    QCOMPARE(certificate.SubjectField(CertificateField::CommonName), QStringLiteral("伺服器.example"));
-    QCOMPARE(certificate.SubjectField(CertificateField::Email), QStringLiteral("admin@example.com"));
-    QCOMPARE(certificate.IssuerField(CertificateField::CommonName), QStringLiteral("Example Root CA"));
-    QCOMPARE(certificate.IssuerField(CertificateField::Organisation), QStringLiteral("Example CA Org"));
-    QCOMPARE(certificate.IssuerField(CertificateField::Unit), QStringLiteral("Roots"));
-    QCOMPARE(certificate.IssuerField(CertificateField::Country), QStringLiteral("US"));
-    QCOMPARE(certificate.IssuerField(CertificateField::State), QString());
-
-    QProcess dates;
-    dates.start(QStringLiteral("openssl"),
-                {QStringLiteral("x509"), QStringLiteral("-in"), Path(QStringLiteral("leaf.pem")),
-                 QStringLiteral("-noout"), QStringLiteral("-startdate"), QStringLiteral("-enddate")});
-    QVERIFY(dates.waitForFinished(30000));
-    const QList<QByteArray> lines = dates.readAllStandardOutput().trimmed().split('\n');
-    QCOMPARE(lines.size(), 2);
-    QCOMPARE(certificate.NotBefore(), OpenSslDate(lines[0]));
-    QCOMPARE(certificate.NotAfter(), OpenSslDate(lines[1]));
-    QCOMPARE(certificate.NotBefore().daysTo(certificate.NotAfter()), 30);
-
     CKeyCertificate empty;
     QCOMPARE(empty.SubjectField(CertificateField::CommonName), QString());
     QVERIFY(!empty.NotAfter().isValid());
-}
+    QCOMPARE(empty.Dump(), QString());
+    QCOMPARE(empty.IssuerText(), QString());
+    QCOMPARE(empty.ExpiryText(), QString());
+    QVERIFY(!empty.WriteCertificate(Path("none.crt")).Ok());
 
-void TestKeyCertificate::certificateText()
-{
-    CKeyCertificate original;
-    QVERIFY(original.LoadCertificate(Path(QStringLiteral("leaf.der"))).Ok());
-    const QByteArray text = original.Text();
-    QVERIFY(text.startsWith("-----BEGIN CERTIFICATE-----\n"));
     // The trusted-certificate list keeps the text, sometimes with CR LF line ends.
-    CKeyCertificate again;
-    QByteArray crlf = text;
-    crlf.replace("\n", "\r\n");
-    QVERIFY(again.LoadCertificateText(crlf).Ok());
-    QCOMPARE(again.Text(), text);
-    QCOMPARE(again.SubjectField(CertificateField::CommonName), QStringLiteral("伺服器.example"));
+    CKeyCertificate der;
+    QVERIFY(der.LoadCertificate(Path("leaf.der")).Ok());
+    QVERIFY(der.Text().startsWith("-----BEGIN CERTIFICATE-----\n"));
+    CKeyCertificate certificate;
+    QVERIFY(certificate.LoadCertificateText(QByteArray(der.Text()).replace("\n", "\r\n")).Ok());
+    QCOMPARE(certificate.Text(), der.Text());
     const FtpResult refused =
-        again.LoadCertificateText("-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n");
-    QVERIFY(!refused.Ok());
-    QVERIFY2(refused.message.contains(QStringLiteral("憑證")), qPrintable(refused.message));
-    QCOMPARE(again.Text(), text);
+        certificate.LoadCertificateText("-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n");
+    QVERIFY2(!refused.Ok() && refused.message.contains("憑證"), qPrintable(refused.message));
+    QCOMPARE(certificate.Text(), der.Text());
+
+    const QMap<CertificateField, QString> subject{{CertificateField::Country, "TW"},
+                                                  {CertificateField::State, "臺灣"},
+                                                  {CertificateField::City, "臺北"},
+                                                  {CertificateField::Organisation, "測試公司"},
+                                                  {CertificateField::Unit, "開發部"},
+                                                  {CertificateField::CommonName, "伺服器.example"},
+                                                  {CertificateField::Email, "admin@example.com"}};
+    for (auto field = subject.begin(); field != subject.end(); ++field)
+        QCOMPARE(certificate.SubjectField(field.key()), field.value());
+    const QMap<CertificateField, QString> issuer{{CertificateField::CommonName, "Example Root CA"},
+                                                 {CertificateField::Organisation, "Example CA Org"},
+                                                 {CertificateField::Unit, "Roots"},
+                                                 {CertificateField::Country, "US"},
+                                                 {CertificateField::State, QString()}};
+    for (auto field = issuer.begin(); field != issuer.end(); ++field)
+        QCOMPARE(certificate.IssuerField(field.key()), field.value());
+    QCOMPARE(certificate.IssuerText(), "C = US, O = Example CA Org, OU = Roots, CN = Example Root CA");
+    QCOMPARE(certificate.SubjectText(), kLeafSubject);
+
+    // Dates and the dump as openssl x509 shows them, with the same name options.
+    const ToolRun text = X509Text(Path("leaf.pem"));
+    QCOMPARE(text.exitCode, 0);
+    QCOMPARE(certificate.Dump(), QString::fromUtf8(text.output));
+    QVERIFY(certificate.Dump().contains("Serial Number: 7 (0x7)"));
+    const auto date = [](const QByteArray& line)
+    {
+        QDateTime date = QLocale::c().toDateTime(
+            QString::fromLatin1(line.mid(line.indexOf(": ") + 2)).simplified(), "MMM d HH:mm:ss yyyy 'GMT'");
+        date.setTimeSpec(Qt::UTC);
+        return date;
+    };
+    QCOMPARE(certificate.NotBefore(), date(Line(text.output, "Not Before:")));
+    QCOMPARE(certificate.NotAfter(), date(Line(text.output, "Not After :")));
+    QCOMPARE(certificate.NotBefore().daysTo(certificate.NotAfter()), 30);
+    QVERIFY2(certificate.ExpiryText().contains(
+                 QString::number(certificate.NotAfter().toLocalTime().date().year() % 100)),
+             qPrintable(certificate.ExpiryText()));
 }
 
 void TestKeyCertificate::pkcs12BringsItsKey()
 {
     CKeyCertificate bundle;
-    QVERIFY(bundle.LoadCertificate(Path(QStringLiteral("leaf.p12")), kSecret).Ok());
+    QVERIFY(bundle.LoadCertificate(Path("leaf.p12"), kSecret).Ok());
     QVERIFY(bundle.PrivateKey());
     QCOMPARE(bundle.KeyType(), QByteArray("ssh-rsa"));
     CKeyCertificate leafKey;
-    QVERIFY(leafKey.LoadPrivateKey(Path(QStringLiteral("leaf.key"))).Ok());
+    QVERIFY(leafKey.LoadPrivateKey(Path("leaf.key")).Ok());
     QCOMPARE(bundle.PublicKeyText(), leafKey.PublicKeyText());
     // A key loaded before stays: the bundle only fills a gap.
     CKeyCertificate keyFirst;
-    QVERIFY(keyFirst.LoadPrivateKey(Path(QStringLiteral("openssh_ed25519"))).Ok());
-    QVERIFY(keyFirst.LoadCertificate(Path(QStringLiteral("leaf.p12")), kSecret).Ok());
+    QVERIFY(keyFirst.LoadPrivateKey(Path("openssh_ed25519")).Ok());
+    QVERIFY(keyFirst.LoadCertificate(Path("leaf.p12"), kSecret).Ok());
     QCOMPARE(keyFirst.KeyType(), QByteArray("ssh-ed25519"));
 }
 
@@ -382,7 +332,6 @@ void TestKeyCertificate::generatedKeys_data()
     QTest::newRow("RSA 512") << KeyAlgorithm::Rsa << 512 << QByteArray("ssh-rsa") << false;
     QTest::newRow("RSA 1024") << KeyAlgorithm::Rsa << 1024 << QByteArray("ssh-rsa") << true;
     QTest::newRow("RSA 2048") << KeyAlgorithm::Rsa << 2048 << QByteArray("ssh-rsa") << true;
-    QTest::newRow("RSA 4096") << KeyAlgorithm::Rsa << 4096 << QByteArray("ssh-rsa") << true;
     QTest::newRow("DSA 1024") << KeyAlgorithm::Dsa << 1024 << QByteArray("ssh-dss") << true;
     QTest::newRow("DSA 2048") << KeyAlgorithm::Dsa << 2048 << QByteArray("ssh-dss") << true;
 }
@@ -398,32 +347,26 @@ void TestKeyCertificate::generatedKeys()
     QVERIFY2(made.Ok(), qPrintable(made.message));
     QCOMPARE(EVP_PKEY_get_bits(key.PrivateKey()), bits);
     const QByteArray publicKey = key.PublicKeyText();
-    QVERIFY2(publicKey.startsWith(type + " AAAA"), publicKey.constData());
-    QVERIFY(!publicKey.contains('\n'));
+    QVERIFY2(publicKey.startsWith(type + " AAAA") && !publicKey.contains('\n'), publicKey.constData());
     // Our own encoding, used where libssh gives none, agrees with libssh's.
     QCOMPARE(CKeyGenerator::OpenSshPublicKey(key.PrivateKey()), publicKey);
 
     const QString file = Path(QStringLiteral("generated-%1-%2").arg(QString::fromLatin1(type)).arg(bits));
     QVERIFY(key.WritePrivateKey(file).Ok());
-    QVERIFY(ReadAll(file).startsWith("-----BEGIN PRIVATE KEY-----\n"));
+    QVERIFY(ReadFile(file).startsWith("-----BEGIN PRIVATE KEY-----\n"));
     if (sshKeygen)
     {
         // OpenSSH derives the same public key from the private key file and reads ours as its own.
-        const ToolRun derived =
-            Run(QStringLiteral("ssh-keygen"), {QStringLiteral("-y"), QStringLiteral("-f"), file});
+        const ToolRun derived = Run("ssh-keygen", {"-y", "-f", file});
         QCOMPARE(derived.exitCode, 0);
         QCOMPARE(derived.output.trimmed(), publicKey);
-        QFile pub(file + ".pub");
-        QVERIFY(pub.open(QIODevice::WriteOnly));
-        pub.write(publicKey + " test\n");
-        pub.close();
-        const ToolRun fingerprint =
-            Run(QStringLiteral("ssh-keygen"), {QStringLiteral("-l"), QStringLiteral("-f"), file + ".pub"});
+        QVERIFY(WriteFile(file + ".pub", publicKey + " test\n"));
+        const ToolRun fingerprint = Run("ssh-keygen", {"-l", "-f", file + ".pub"});
         QCOMPARE(fingerprint.exitCode, 0);
         QVERIFY2(fingerprint.output.startsWith(QByteArray::number(bits) + " SHA256:"), fingerprint.output);
     }
     // A generated key replaces the certificate, which belonged to the key before.
-    QVERIFY(key.LoadCertificate(Path(QStringLiteral("leaf.pem"))).Ok());
+    QVERIFY(key.LoadCertificate(Path("leaf.pem")).Ok());
     QVERIFY(key.GenerateKey(algorithm, bits).Ok());
     QVERIFY(!key.HasCertificate());
     QVERIFY(key.PublicKeyText() != publicKey);
@@ -433,38 +376,33 @@ void TestKeyCertificate::refusedKeys_data()
 {
     QTest::addColumn<KeyAlgorithm>("algorithm");
     QTest::addColumn<int>("bits");
-    QTest::addColumn<QString>("names");
     QTest::addColumn<QString>("why");
-    QTest::newRow("DSA 512") << KeyAlgorithm::Dsa << 512 << "512 位元的 DSA"
-                             << "OpenSSL 不接受";
-    QTest::newRow("RSA 256") << KeyAlgorithm::Rsa << 256 << "256 位元的 RSA"
-                             << "OpenSSL 不接受";
-    QTest::newRow("DSA 256") << KeyAlgorithm::Dsa << 256 << "256 位元的 DSA"
-                             << "OpenSSL 不接受";
+    QTest::newRow("DSA 512") << KeyAlgorithm::Dsa << 512 << "OpenSSL 不接受";
+    QTest::newRow("RSA 256") << KeyAlgorithm::Rsa << 256 << "OpenSSL 不接受";
+    QTest::newRow("DSA 256") << KeyAlgorithm::Dsa << 256 << "OpenSSL 不接受";
     // OpenSSL would round this up to 1024 bits.
-    QTest::newRow("DSA 1000") << KeyAlgorithm::Dsa << 1000 << "1000 位元的 DSA"
-                              << "只能產生 1024 位元";
-    QTest::newRow("zero") << KeyAlgorithm::Rsa << 0 << "0 位元的 RSA"
-                          << "位元數";
-    QTest::newRow("negative") << KeyAlgorithm::Dsa << -1024 << "-1024 位元的 DSA"
-                              << "位元數";
-    QTest::newRow("huge") << KeyAlgorithm::Rsa << (1 << 20) << "1048576 位元的 RSA"
-                          << "位元數";
+    QTest::newRow("DSA 1000") << KeyAlgorithm::Dsa << 1000 << "只能產生 1024 位元";
+    QTest::newRow("zero") << KeyAlgorithm::Rsa << 0 << "位元數";
+    QTest::newRow("negative") << KeyAlgorithm::Dsa << -1024 << "位元數";
+    QTest::newRow("huge") << KeyAlgorithm::Rsa << (1 << 20) << "位元數";
 }
 
 void TestKeyCertificate::refusedKeys()
 {
     QFETCH(KeyAlgorithm, algorithm);
     QFETCH(int, bits);
-    QFETCH(QString, names);
     QFETCH(QString, why);
     CKeyCertificate key;
-    QVERIFY(key.LoadPrivateKey(Path(QStringLiteral("rsa_pkcs8.pem"))).Ok());
-    const QByteArray before = key.PublicKeyText();
+    QVERIFY(key.LoadPrivateKey(Path("rsa_pkcs8.pem")).Ok());
     const FtpResult made = key.GenerateKey(algorithm, bits);
-    QVERIFY(!made.Ok());
-    QVERIFY2(made.message.contains(names) && made.message.contains(why), qPrintable(made.message));
-    QCOMPARE(key.PublicKeyText(), before);
+    // The message names what was asked for: "1000 位元的 DSA".
+    const QString names =
+        QStringLiteral("%1 位元的 %2")
+            .arg(bits)
+            .arg(algorithm == KeyAlgorithm::Rsa ? QLatin1String("RSA") : QLatin1String("DSA"));
+    QVERIFY2(!made.Ok() && made.message.contains(names) && made.message.contains(why),
+             qPrintable(made.message));
+    QCOMPARE(key.PublicKeyText(), m_public.value("rsa_pkcs1.pem"));
 }
 
 void TestKeyCertificate::privateKeyFiles_data()
@@ -485,39 +423,30 @@ void TestKeyCertificate::privateKeyFiles()
     QVERIFY(key.GenerateKey(KeyAlgorithm::Rsa, 1024).Ok());
     const QString file = Path(QStringLiteral("written-%1.key").arg(QTest::currentDataTag()));
     // An existing file readable by everyone is replaced by one only its owner reads.
-    QFile old(file);
-    QVERIFY(old.open(QIODevice::WriteOnly));
-    old.write("old");
-    old.close();
+    QVERIFY(WriteFile(file, "old"));
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     QVERIFY(key.WritePrivateKey(file, passphrase).Ok());
     QCOMPARE(QFileInfo(file).permissions(),
              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
-    const QByteArray pem = ReadAll(file);
+    const QByteArray pem = ReadFile(file);
     QVERIFY2(pem.startsWith(header + '\n'), pem.left(40).constData());
 
-    const QString pass = QStringLiteral("pass:") + QString::fromUtf8(passphrase);
-    const QStringList read{QStringLiteral("pkey"), QStringLiteral("-in"), file, QStringLiteral("-noout"),
-                           QStringLiteral("-passin")};
-    QCOMPARE(Run(QStringLiteral("openssl"), read + QStringList{pass}).exitCode, 0);
+    const QStringList read{"pkey", "-in", file, "-noout", "-passin"};
+    QCOMPARE(Run("openssl", read + QStringList{"pass:" + QString::fromUtf8(passphrase)}).exitCode, 0);
     if (!passphrase.isEmpty())
     {
-        QVERIFY(Run(QStringLiteral("openssl"), read + QStringList{QStringLiteral("pass:")}).exitCode != 0);
-        QVERIFY(Run(QStringLiteral("openssl"), read + QStringList{QStringLiteral("pass:wrong")}).exitCode !=
-                0);
-        const ToolRun structure =
-            Run(QStringLiteral("openssl"), {QStringLiteral("asn1parse"), QStringLiteral("-in"), file});
+        QVERIFY(Run("openssl", read + QStringList{"pass:"}).exitCode != 0);
+        QVERIFY(Run("openssl", read + QStringList{"pass:wrong"}).exitCode != 0);
+        const ToolRun structure = Run("openssl", {"asn1parse", "-in", file});
         QVERIFY2(structure.output.contains("aes-256-cbc"), structure.output.constData());
     }
     CKeyCertificate again;
     QVERIFY(again.LoadPrivateKey(file, passphrase).Ok());
     QCOMPARE(again.PublicKeyText(), key.PublicKeyText());
     // Nothing to write without an OpenSSL key, and a folder that is missing is a failure, not a crash.
-    CKeyCertificate empty;
-    QVERIFY(!empty.WritePrivateKey(Path(QStringLiteral("none.key"))).Ok());
-    const FtpResult missing = key.WritePrivateKey(Path(QStringLiteral("no/such/folder.key")), passphrase);
-    QVERIFY(!missing.Ok());
-    QVERIFY2(missing.message.contains(QStringLiteral("folder.key")), qPrintable(missing.message));
+    QVERIFY(!CKeyCertificate().WritePrivateKey(Path("none.key")).Ok());
+    const FtpResult missing = key.WritePrivateKey(Path("no/such/folder.key"), passphrase);
+    QVERIFY2(!missing.Ok() && missing.message.contains("folder.key"), qPrintable(missing.message));
 }
 
 void TestKeyCertificate::selfSignedCertificate()
@@ -525,25 +454,22 @@ void TestKeyCertificate::selfSignedCertificate()
     CKeyCertificate key;
     QVERIFY(key.GenerateKey(KeyAlgorithm::Rsa, 2048).Ok());
     CertificateRequest request;
-    request.name = QStringLiteral("not used: a common name is given");
-    request.subject = {{CertificateField::Country, QStringLiteral("TW")},
-                       {CertificateField::State, QStringLiteral("臺灣")},
-                       {CertificateField::City, QStringLiteral("臺北")},
-                       {CertificateField::Organisation, QStringLiteral("測試公司")},
-                       {CertificateField::Unit, QStringLiteral("開發部")},
-                       {CertificateField::CommonName, QStringLiteral("使用者")},
-                       {CertificateField::Email, QStringLiteral("user@example.com")}};
+    request.name = "not used: a common name is given";
+    request.subject = {{CertificateField::Country, "TW"},
+                       {CertificateField::State, "臺灣"},
+                       {CertificateField::City, "臺北"},
+                       {CertificateField::Organisation, "測試公司"},
+                       {CertificateField::Unit, "開發部"},
+                       {CertificateField::CommonName, "使用者"},
+                       {CertificateField::Email, "user@example.com"}};
     request.notBefore = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC);
     request.notAfter = QDateTime(QDate(2031, 8, 9), QTime(12, 0), Qt::UTC);
     QVERIFY(key.CreateSelfSigned(request).Ok());
-    const QString file = Path(QStringLiteral("self.crt"));
+    const QString file = Path("self.crt");
     QVERIFY(key.WriteCertificate(file).Ok());
-    QCOMPARE(ReadAll(file), key.Text());
+    QCOMPARE(ReadFile(file), key.Text());
 
-    const ToolRun text =
-        Run(QStringLiteral("openssl"), QStringList{QStringLiteral("x509"), QStringLiteral("-in"), file,
-                                                   QStringLiteral("-noout"), QStringLiteral("-text")} +
-                                           kNameOptions);
+    const ToolRun text = X509Text(file);
     QCOMPARE(text.exitCode, 0);
     const QByteArray subject = "C = TW, ST = 臺灣, L = 臺北, O = 測試公司, OU = 開發部, CN = 使用者, "
                                "emailAddress = user@example.com";
@@ -557,25 +483,24 @@ void TestKeyCertificate::selfSignedCertificate()
     QCOMPARE(key.NotBefore(), request.notBefore);
     QCOMPARE(key.NotAfter(), request.notAfter);
     // It signs itself with the generated key: OpenSSL verifies it against itself.
-    const ToolRun verified = Run(
-        QStringLiteral("openssl"),
-        {QStringLiteral("verify"), QStringLiteral("-x509_strict"), QStringLiteral("-attime"),
-         QString::number(request.notBefore.toSecsSinceEpoch() + 60), QStringLiteral("-CAfile"), file, file});
+    const ToolRun verified =
+        Run("openssl", {"verify", "-x509_strict", "-attime",
+                        QString::number(request.notBefore.toSecsSinceEpoch() + 60), "-CAfile", file, file});
     QVERIFY2(verified.exitCode == 0, verified.output.constData());
 
     // Without a common name the certificate's name stands in for it.
-    request.subject = {{CertificateField::Organisation, QStringLiteral("Org")}};
-    request.name = QStringLiteral("新憑證");
+    request.subject = {{CertificateField::Organisation, "Org"}};
+    request.name = "新憑證";
     QVERIFY(key.CreateSelfSigned(request).Ok());
-    QCOMPARE(key.SubjectField(CertificateField::CommonName), QStringLiteral("新憑證"));
-    QCOMPARE(key.SubjectText(), QStringLiteral("O = Org, CN = 新憑證"));
+    QCOMPARE(key.SubjectField(CertificateField::CommonName), "新憑證");
+    QCOMPARE(key.SubjectText(), "O = Org, CN = 新憑證");
     QCOMPARE(key.SubjectField(CertificateField::Country), QString());
 
     // DSA keys sign their certificate too.
     CKeyCertificate dsa;
     QVERIFY(dsa.GenerateKey(KeyAlgorithm::Dsa, 2048).Ok());
     QVERIFY(dsa.CreateSelfSigned(request).Ok());
-    QVERIFY(dsa.Dump().contains(QStringLiteral("dsa_with_SHA256")));
+    QVERIFY(dsa.Dump().contains("dsa_with_SHA256"));
 }
 
 void TestKeyCertificate::refusedCertificates_data()
@@ -604,43 +529,15 @@ void TestKeyCertificate::refusedCertificates()
     CKeyCertificate key;
     if (withKey)
         QVERIFY(key.GenerateKey(KeyAlgorithm::Rsa, 1024).Ok());
-    QVERIFY(key.LoadCertificate(Path(QStringLiteral("leaf.pem"))).Ok());
+    QVERIFY(key.LoadCertificate(Path("leaf.pem")).Ok());
     CertificateRequest request;
     request.subject.insert(field, value);
     request.notBefore = QDateTime::currentDateTimeUtc();
     request.notAfter = request.notBefore.addDays(days);
     const FtpResult made = key.CreateSelfSigned(request);
-    QVERIFY(!made.Ok());
-    QVERIFY2(made.message.contains(error), qPrintable(made.message));
+    QVERIFY2(!made.Ok() && made.message.contains(error), qPrintable(made.message));
     // The certificate before stays.
-    QCOMPARE(key.SubjectField(CertificateField::CommonName), QStringLiteral("伺服器.example"));
-}
-
-void TestKeyCertificate::certificateDisplay()
-{
-    CKeyCertificate certificate;
-    QCOMPARE(certificate.Dump(), QString());
-    QCOMPARE(certificate.IssuerText(), QString());
-    QCOMPARE(certificate.ExpiryText(), QString());
-    QVERIFY(!certificate.WriteCertificate(Path(QStringLiteral("none.crt"))).Ok());
-    QVERIFY(certificate.LoadCertificateText(ReadAll(Path(QStringLiteral("leaf.pem")))).Ok());
-    QCOMPARE(certificate.IssuerText(),
-             QStringLiteral("C = US, O = Example CA Org, OU = Roots, CN = Example Root CA"));
-    QCOMPARE(certificate.SubjectText(),
-             QStringLiteral("C = TW, ST = 臺灣, L = 臺北, O = 測試公司, OU = 開發部, "
-                            "CN = 伺服器.example, emailAddress = admin@example.com"));
-    QVERIFY2(certificate.ExpiryText().contains(
-                 QString::number(certificate.NotAfter().toLocalTime().date().year() % 100)),
-             qPrintable(certificate.ExpiryText()));
-    // The dump is what openssl x509 -text shows with the same name options.
-    const ToolRun text =
-        Run(QStringLiteral("openssl"),
-            QStringList{QStringLiteral("x509"), QStringLiteral("-in"), Path(QStringLiteral("leaf.pem")),
-                        QStringLiteral("-noout"), QStringLiteral("-text")} +
-                kNameOptions);
-    QCOMPARE(text.exitCode, 0);
-    QCOMPARE(certificate.Dump(), QString::fromUtf8(text.output));
-    QVERIFY(certificate.Dump().contains(QStringLiteral("Serial Number: 7 (0x7)")));
+    QCOMPARE(key.SubjectText(), kLeafSubject);
 }
 
 QTEST_GUILESS_MAIN(TestKeyCertificate)

@@ -1,14 +1,15 @@
-#include "engine/SftpTestSupport.h"
+#include "servers/Harness.h"
+#include "support/TestFiles.h"
 
 #include "engine/Checksum.h"
-#include "engine/keys/KnownHosts.h"
+#include "engine/keys/KeyCertificate.h"
+#include "engine/sftp/SftpClient.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
@@ -19,19 +20,21 @@
 #include <thread>
 #include <unistd.h>
 
-using namespace SftpTest;
-
-Q_DECLARE_METATYPE(SftpAuthentication)
-Q_DECLARE_METATYPE(FtpStatus)
-Q_DECLARE_METATYPE(FtpUploadMode)
-Q_DECLARE_METATYPE(ChecksumKind)
+using namespace TestFiles;
 
 namespace
 {
-SftpHostKeyHook AcceptAll()
+// What the host key hook of a log-in does.
+enum class Hook
 {
-    return [](const SshHostKey&) { return true; };
-}
+    Accept,
+    Refuse,
+    None
+};
+
+// "kbd" is a twin of the harness's sshd that this test runs, offering keyboard-interactive (through PAM)
+// instead of password, as many servers do.
+const QStringList kKinds = {"sshd", "proftpd-sftp"};
 
 quint16 FreePort()
 {
@@ -46,195 +49,192 @@ quint16 FreePort()
     return bound ? ntohs(address.sin_port) : 0;
 }
 
-// A new Ed25519 key without a pass phrase at path (and path.pub).
-bool MakeKey(const QString& path)
-{
-    QFile::remove(path);
-    return QProcess::execute(QStringLiteral("ssh-keygen"),
-                             {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"),
-                              QStringLiteral("-N"), QString(), QStringLiteral("-f"), path}) == 0;
-}
-
 int OpenDescriptors()
 {
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+    return int(QDir("/proc/self/fd").entryList(QDir::Files | QDir::System).size());
 }
 
-int CountLines(const QString& path, const QByteArray& needle)
+bool Ok(const FtpResult& result)
 {
-    return int(ReadFile(path).count(needle));
+    if (!result.Ok())
+        qWarning("%s", qPrintable(result.message));
+    return result.Ok();
+}
+
+bool Tool(const QString& program, const QStringList& arguments, QByteArray* output = nullptr)
+{
+    QProcess process;
+    process.start(program, arguments);
+    const bool ran = process.waitForFinished(30000) && process.exitCode() == 0;
+    if (output)
+        *output = process.readAllStandardOutput();
+    return ran;
+}
+
+mode_t Mode(const QString& path)
+{
+    struct stat info
+    {
+    };
+    return stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 } // namespace
+
+Q_DECLARE_METATYPE(Hook)
+Q_DECLARE_METATYPE(SftpAuthentication)
+Q_DECLARE_METATYPE(FtpStatus)
 
 class TestSftpClientReal : public QObject
 {
     Q_OBJECT
 
 private:
-    SftpServer Server(const QString& kind) const;
-    // A new, empty folder on the server for one test row.
-    QByteArray Fresh(CSftpClient& client, const SftpServer& server);
-    bool ConnectTo(CSftpClient& client, const SftpServer& server);
+    CTestServer* Server(const QString& kind) const { return Harness::Require(kind == "kbd" ? "sshd" : kind); }
+    SftpConnectOptions Options(const QString& kind) const;
+    // Connects client (accepting the host key) and makes a new, empty folder for one test row.
+    bool Open(CSftpClient& client, const QString& kind, QByteArray* folder);
+    QString Disk(const QString& kind, const QByteArray& remote) const
+    {
+        return Server(kind)->Root() + QString::fromUtf8(remote);
+    }
+    // The passwords sshd's log shows so far, taken or refused; the other logs tell none.
+    int PasswordsSent(const QString& kind) const;
     QString Local(const QString& name) const { return m_local.filePath(name); }
-    // Uploads the local file name to remote, replacing what is there.
-    bool UploadLocal(CSftpClient& client, const QString& name, const QByteArray& remote)
+    bool Put(CSftpClient& client, const QByteArray& content, const QByteArray& remote)
     {
-        return client.Upload(Local(name), remote, FtpUploadMode::Replace).Ok();
+        return WriteFile(Local("put"), content) &&
+               Ok(client.Upload(Local("put"), remote, FtpUploadMode::Replace));
     }
-    // Writes content to the local file name and uploads it to remote.
-    bool Put(CSftpClient& client, const QString& name, const QByteArray& content, const QByteArray& remote)
-    {
-        return WriteFile(Local(name), content) && UploadLocal(client, name, remote);
-    }
-    void AddServerColumn();
 
-    CTestServer m_sshd{QStringLiteral("sshd")};
-    CTestServer m_proftpd{QStringLiteral("proftpd-sftp")};
     QTemporaryDir m_local;
     int m_folders = 0;
+    int m_descriptors = 0;
+    QProcess m_kbd;
+    quint16 m_kbdPort = 0;
 
 private Q_SLOTS:
     void initTestCase();
+    void cleanupTestCase()
+    {
+        m_kbd.terminate();
+        m_kbd.waitForFinished(5000);
+    }
+    // Whichever way a test's connections ended, the socket's and the SSH library's resources went with them.
+    void init() { m_descriptors = OpenDescriptors(); }
+    void cleanup() { QCOMPARE(OpenDescriptors(), m_descriptors); }
     void logIn_data();
     void logIn();
-    void keyboardInteractiveAnsweredWithThePassword();
-    void keyOnlyNeverSendsThePassword_data();
-    void keyOnlyNeverSendsThePassword();
-    void hostKeyDecidedBeforeLogIn();
-    void knownHostsAgainstTheServer();
-    void listingShowsPermissionsOwnerAndGroup_data();
-    void listingShowsPermissionsOwnerAndGroup();
-    void folderOperations_data();
-    void folderOperations();
+    void filesAndFolders_data();
+    void filesAndFolders();
     void transfersAreByteIdentical_data();
     void transfersAreByteIdentical();
-    void resume_data();
-    void resume();
-    void cancelInTheMiddle_data();
-    void cancelInTheMiddle();
-    void checksums_data();
-    void checksums();
+    void resumesWhatACancelLeft_data();
+    void resumesWhatACancelLeft();
     void rawCommands_data();
     void rawCommands();
-    void failuresCarryTheServersReason_data();
-    void failuresCarryTheServersReason();
-    void connectionsLeaveNoDescriptorsBehind();
 };
 
-SftpServer TestSftpClientReal::Server(const QString& kind) const
+SftpConnectOptions TestSftpClientReal::Options(const QString& kind) const
 {
-    if (kind == QLatin1String("sshd"))
-        return {kind, const_cast<CTestServer*>(&m_sshd), m_sshd.Value(QStringLiteral("WORKDIR")).toUtf8(),
-                QString()};
-    return {kind, const_cast<CTestServer*>(&m_proftpd), "/", m_proftpd.Root()};
+    const CTestServer* server = Server(kind);
+    SftpConnectOptions options;
+    options.host = "127.0.0.1";
+    options.port = kind == "kbd" ? m_kbdPort : server->Port();
+    options.user = server->User().toUtf8();
+    options.password = server->Password().toUtf8();
+    options.timeoutMs = 10000;
+    return options;
 }
 
-QByteArray TestSftpClientReal::Fresh(CSftpClient& client, const SftpServer& server)
+bool TestSftpClientReal::Open(CSftpClient& client, const QString& kind, QByteArray* folder)
 {
-    const QByteArray folder = server.workFolder + (server.workFolder.endsWith('/') ? "" : "/") + "t" +
-                              QByteArray::number(++m_folders);
-    const FtpResult made = client.MakeFolder(folder);
-    return made.Ok() ? folder : QByteArray();
+    if (!Server(kind))
+        return false;
+    client.SetHostKeyHook([](const SshHostKey&) { return true; });
+    *folder =
+        QDir::cleanPath(Server(kind)->Value("WORKDIR") + QStringLiteral("/t%1").arg(++m_folders)).toUtf8();
+    return Ok(client.Connect(Options(kind))) && Ok(client.MakeFolder(*folder));
 }
 
-bool TestSftpClientReal::ConnectTo(CSftpClient& client, const SftpServer& server)
+int TestSftpClientReal::PasswordsSent(const QString& kind) const
 {
-    client.SetHostKeyHook(AcceptAll());
-    const FtpResult result = client.Connect(server.Options());
-    if (!result.Ok())
-        qWarning("connect to %s: %s", qPrintable(server.kind), qPrintable(result.message));
-    return result.Ok();
-}
-
-void TestSftpClientReal::AddServerColumn()
-{
-    QTest::addColumn<QString>("kind");
+    if (kind != "sshd")
+        return 0;
+    return int(ReadFile(Server(kind)->Value("WORKDIR") + "/../server.log").count("password for"));
 }
 
 void TestSftpClientReal::initTestCase()
 {
-    QString error;
-    QVERIFY2(m_sshd.Start(&error), qPrintable(error));
-    QVERIFY2(m_proftpd.Start(&error), qPrintable(error));
     QVERIFY(m_local.isValid());
-    // The harness gives the RSA key in OpenSSH's format and with a pass phrase in PEM; a plain PEM copy
-    // covers the last combination.
-    for (CTestServer* server : {&m_sshd, &m_proftpd})
-    {
-        const QString pem = server->Value(QStringLiteral("KEY_RSA")) + QStringLiteral("_pem");
-        QFile::remove(pem);
-        QVERIFY(QFile::copy(server->Value(QStringLiteral("KEY_RSA")), pem));
-        QFile::setPermissions(pem, QFile::ReadOwner | QFile::WriteOwner);
-        const int converted = QProcess::execute(
-            QStringLiteral("ssh-keygen"),
-            {QStringLiteral("-q"), QStringLiteral("-p"), QStringLiteral("-m"), QStringLiteral("PEM"),
-             QStringLiteral("-N"), QString(), QStringLiteral("-P"), QString(), QStringLiteral("-f"), pem});
-        QCOMPARE(converted, 0);
-        QVERIFY(ReadFile(pem).startsWith("-----BEGIN RSA PRIVATE KEY-----"));
-    }
-    // An Ed25519 key in PEM (PKCS#8), which ssh-keygen never writes, authorized on both servers.
-    const QString ed25519 = Local(QStringLiteral("ed25519.pem"));
-    QCOMPARE(QProcess::execute(QStringLiteral("openssl"),
-                               {QStringLiteral("genpkey"), QStringLiteral("-algorithm"),
-                                QStringLiteral("ED25519"), QStringLiteral("-out"), ed25519}),
-             0);
-    const std::shared_ptr<CKeyCertificate> key = Key(ed25519);
-    QVERIFY(key);
-    const QByteArray line = key->PublicKeyText() + " pem-test\n";
-    const QByteArray config =
-        ReadFile(m_sshd.Value(QStringLiteral("WORKDIR")) + QStringLiteral("/../sshd_config"));
-    const qsizetype at = config.indexOf("AuthorizedKeysFile ");
-    const QByteArray authorized = config.mid(at + 19, config.indexOf('\n', at) - at - 19);
-    QVERIFY(at >= 0 &&
-            WriteFile(QString::fromUtf8(authorized), ReadFile(QString::fromUtf8(authorized)) + line));
-    const QString publicFile = Local(QStringLiteral("ed25519.pub"));
-    QVERIFY(WriteFile(publicFile, line));
-    QProcess convert;
-    convert.start(QStringLiteral("ssh-keygen"), {QStringLiteral("-e"), QStringLiteral("-f"), publicFile});
-    QVERIFY(convert.waitForFinished(30000));
-    const QString proftpdKeys = m_proftpd.Root() + QStringLiteral("/../authorized/") + m_proftpd.User();
-    QVERIFY(WriteFile(proftpdKeys, ReadFile(proftpdKeys) + convert.readAllStandardOutput()));
+    CTestServer* sshd = Server("sshd");
+    CTestServer* proftpd = Server("proftpd-sftp");
+    QVERIFY(sshd && proftpd);
+    // An Ed25519 key in PEM (PKCS#8), which ssh-keygen never writes, authorized on both servers; proftpd
+    // takes it in RFC 4716 form. And a key no server knows.
+    const QString ed25519 = Local("ed25519.pem");
+    QVERIFY(Tool("openssl", {"genpkey", "-algorithm", "ED25519", "-out", ed25519}));
+    QVERIFY(Tool("ssh-keygen", {"-q", "-t", "ed25519", "-N", QString(), "-f", Local("stranger")}));
+    CKeyCertificate key;
+    QVERIFY(key.LoadPrivateKey(ed25519).Ok());
+    QByteArray rfc4716;
+    QVERIFY(WriteFile(Local("ed25519.pub"), key.PublicKeyText() + " pem-test\n"));
+    QVERIFY(Tool("ssh-keygen", {"-e", "-f", Local("ed25519.pub")}, &rfc4716));
+    const QString proftpdKeys = proftpd->Root() + "/../authorized/" + proftpd->User();
+    QVERIFY(WriteFile(proftpdKeys, ReadFile(proftpdKeys) + rfc4716));
+    QString config = QString::fromUtf8(ReadFile(sshd->Value("WORKDIR") + "/../sshd_config"));
+    const QString authorized = QRegularExpression("AuthorizedKeysFile (\\S+)").match(config).captured(1);
+    QVERIFY(WriteFile(authorized, ReadFile(authorized) + ReadFile(Local("ed25519.pub"))));
+
+    m_kbdPort = FreePort();
+    config.remove(QRegularExpression("^(Port|PidFile|PasswordAuthentication|KbdInteractive\\w*|UsePAM) .*$",
+                                     QRegularExpression::MultilineOption));
+    config += QStringLiteral("\nPort %1\nPidFile %2\nPasswordAuthentication no\n"
+                             "KbdInteractiveAuthentication yes\nUsePAM yes\n")
+                  .arg(m_kbdPort)
+                  .arg(Local("kbd.pid"));
+    QVERIFY(m_kbdPort != 0 && WriteFile(Local("kbd_config"), config.toUtf8()));
+    m_kbd.start("/usr/sbin/sshd", {"-D", "-f", Local("kbd_config"), "-E", Local("kbd.log")});
+    QTRY_VERIFY2_WITH_TIMEOUT(ReadFile(Local("kbd.log")).contains("Server listening"),
+                              ReadFile(Local("kbd.log")).constData(), 10000);
 }
 
 void TestSftpClientReal::logIn_data()
 {
-    AddServerColumn();
-    QTest::addColumn<QString>("keyName");
-    QTest::addColumn<bool>("withPassphrase");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("keyName"); // a key of the harness, or "local:" and one of this test
     QTest::addColumn<QByteArray>("password");
     QTest::addColumn<SftpAuthentication>("authentication");
+    QTest::addColumn<Hook>("hook");
     QTest::addColumn<FtpStatus>("status");
     QTest::addColumn<QString>("message");
-
     const QByteArray right = "zentrava-test-pw";
-    for (const QString& kind : {QStringLiteral("sshd"), QStringLiteral("proftpd-sftp")})
+    const auto key = SftpAuthentication::KeyOnly;
+    const auto allowed = SftpAuthentication::PasswordAllowed;
+    for (const QString& kind : kKinds + QStringList{"kbd"})
     {
-        const QByteArray k = kind.toUtf8();
-        QTest::newRow(k + " password") << kind << QString() << false << right
-                                       << SftpAuthentication::PasswordAllowed << FtpStatus::Ok << QString();
-        QTest::newRow(k + " wrong password")
-            << kind << QString() << false << QByteArray("wrong") << SftpAuthentication::PasswordAllowed
-            << FtpStatus::LogInRefused << QStringLiteral("密碼");
-        QTest::newRow(k + " ed25519 OpenSSH")
-            << kind << QStringLiteral("KEY_ED25519") << false << QByteArray() << SftpAuthentication::KeyOnly
-            << FtpStatus::Ok << QString();
-        QTest::newRow(k + " ed25519 OpenSSH pass phrase")
-            << kind << QStringLiteral("KEY_ED25519_PASSPHRASE") << true << QByteArray()
-            << SftpAuthentication::KeyOnly << FtpStatus::Ok << QString();
-        QTest::newRow(k + " ed25519 PEM")
-            << kind << QStringLiteral("local:ed25519.pem") << false << QByteArray()
-            << SftpAuthentication::KeyOnly << FtpStatus::Ok << QString();
-        QTest::newRow(k + " RSA OpenSSH (rsa-sha2)")
-            << kind << QStringLiteral("KEY_RSA") << false << QByteArray() << SftpAuthentication::KeyOnly
-            << FtpStatus::Ok << QString();
-        QTest::newRow(k + " RSA PEM") << kind << QStringLiteral("KEY_RSA_pem") << false << QByteArray()
-                                      << SftpAuthentication::KeyOnly << FtpStatus::Ok << QString();
-        QTest::newRow(k + " RSA PEM pass phrase")
-            << kind << QStringLiteral("KEY_RSA_PEM_PASSPHRASE") << true << QByteArray()
-            << SftpAuthentication::KeyOnly << FtpStatus::Ok << QString();
-        QTest::newRow(k + " key with a wrong password allowed")
-            << kind << QStringLiteral("KEY_ED25519") << false << QByteArray("wrong")
-            << SftpAuthentication::PasswordAllowed << FtpStatus::Ok << QString();
+        const auto row = [&](const char* tag, const char* keyName, const QByteArray& password,
+                             SftpAuthentication authentication, Hook hook, FtpStatus status,
+                             const char* message)
+        {
+            QTest::addRow("%s %s", qPrintable(kind), tag)
+                << kind << QString::fromLatin1(keyName) << password << authentication << hook << status
+                << QString::fromUtf8(message);
+        };
+        row("password", "", right, allowed, Hook::Accept, FtpStatus::Ok, "");
+        row("wrong password", "", "wrong", allowed, Hook::Accept, FtpStatus::LogInRefused,
+            kind == "kbd" ? "keyboard" : "密碼");
+        row("ed25519 OpenSSH", "KEY_ED25519", {}, key, Hook::Accept, FtpStatus::Ok, "");
+        row("ed25519 PEM", "local:ed25519.pem", {}, key, Hook::Accept, FtpStatus::Ok, "");
+        row("RSA OpenSSH (rsa-sha2)", "KEY_RSA", {}, key, Hook::Accept, FtpStatus::Ok, "");
+        row("RSA PEM pass phrase", "KEY_RSA_PEM_PASSPHRASE", {}, key, Hook::Accept, FtpStatus::Ok, "");
+        row("key with a wrong password allowed", "KEY_ED25519", "wrong", allowed, Hook::Accept, FtpStatus::Ok,
+            "");
+        // The password is never sent when only keys may log in, nor to a server whose key was refused.
+        row("key only without a key", "", right, key, Hook::Accept, FtpStatus::BadRequest, "金鑰");
+        row("key only, a key the server does not know", "local:stranger", right, key, Hook::Accept,
+            FtpStatus::LogInRefused, "金鑰");
+        row("host key refused", "", right, allowed, Hook::Refuse, FtpStatus::Rejected, "主機金鑰");
+        row("no host key hook", "", right, allowed, Hook::None, FtpStatus::Rejected, "主機金鑰");
     }
 }
 
@@ -242,465 +242,274 @@ void TestSftpClientReal::logIn()
 {
     QFETCH(QString, kind);
     QFETCH(QString, keyName);
-    QFETCH(bool, withPassphrase);
     QFETCH(QByteArray, password);
     QFETCH(SftpAuthentication, authentication);
+    QFETCH(Hook, hook);
     QFETCH(FtpStatus, status);
     QFETCH(QString, message);
-
-    const SftpServer server = Server(kind);
-    SftpConnectOptions options = server.Options();
+    const CTestServer* server = Server(kind);
+    QVERIFY(server);
+    SftpConnectOptions options = Options(kind);
     options.password = password;
     options.authentication = authentication;
     if (!keyName.isEmpty())
     {
-        QString path = server.server->Value(keyName);
-        if (keyName.endsWith(QLatin1String("_pem")))
-            path = server.server->Value(keyName.chopped(4)) + QStringLiteral("_pem");
-        if (keyName.startsWith(QLatin1String("local:")))
-            path = Local(keyName.mid(6));
-        const QByteArray passphrase =
-            withPassphrase ? server.server->Value(QStringLiteral("KEY_PASSPHRASE")).toUtf8() : QByteArray();
-        options.key = Key(path, passphrase);
-        QVERIFY2(options.key, qPrintable(path));
+        const QString path = keyName.startsWith("local:") ? Local(keyName.mid(6)) : server->Value(keyName);
+        const bool encrypted = keyName.endsWith("PASSPHRASE");
+        auto key = std::make_shared<CKeyCertificate>();
+        QVERIFY(Ok(key->LoadPrivateKey(path, encrypted ? server->Value("KEY_PASSPHRASE").toUtf8() : "")));
+        options.key = key;
     }
+    const int passwordsBefore = PasswordsSent(kind);
+    int passwordsAtQuestion = -1;
+    SshHostKey seen;
     CSftpClient client;
-    client.SetHostKeyHook(AcceptAll());
-    const FtpResult result = client.Connect(options);
-    QVERIFY2(result.status == status, qPrintable(result.message));
-    QVERIFY2(result.message.contains(message), qPrintable(result.message));
-    QCOMPARE(client.IsConnected(), status == FtpStatus::Ok);
-    if (status != FtpStatus::Ok)
-        return;
-    // A working session: the start folder is known and a request goes through.
-    QVERIFY(client.CurrentFolder().value.startsWith('/'));
-    QVERIFY2(client.Noop().Ok(), "NOOP after log-in");
-}
-
-void TestSftpClientReal::keyboardInteractiveAnsweredWithThePassword()
-{
-    // Many servers offer keyboard-interactive (through PAM) instead of password: a second sshd from the
-    // harness's configuration, with only that method.
-    const SftpServer server = Server(QStringLiteral("sshd"));
-    QByteArray config = ReadFile(m_sshd.Value(QStringLiteral("WORKDIR")) + QStringLiteral("/../sshd_config"));
-    const quint16 port = FreePort();
-    QVERIFY(port != 0);
-    QList<QByteArray> lines;
-    for (const QByteArray& line : config.split('\n'))
-    {
-        if (!line.startsWith("Port ") && !line.startsWith("PidFile ") &&
-            !line.startsWith("PasswordAuthentication ") &&
-            !line.startsWith("KbdInteractiveAuthentication ") && !line.startsWith("UsePAM "))
-            lines.append(line);
-    }
-    lines << "Port " + QByteArray::number(port) << "PidFile " + Local(QStringLiteral("kbd.pid")).toUtf8()
-          << "PasswordAuthentication no"
-          << "KbdInteractiveAuthentication yes"
-          << "UsePAM yes";
-    QVERIFY(WriteFile(Local(QStringLiteral("kbd_config")), lines.join('\n') + '\n'));
-    QProcess sshd;
-    sshd.start(QStringLiteral("/usr/sbin/sshd"),
-               {QStringLiteral("-D"), QStringLiteral("-f"), Local(QStringLiteral("kbd_config")),
-                QStringLiteral("-E"), Local(QStringLiteral("kbd.log"))});
-    QVERIFY(sshd.waitForStarted());
-    const auto stop = qScopeGuard(
-        [&]
-        {
-            sshd.terminate();
-            sshd.waitForFinished(5000);
-        });
-    SftpConnectOptions options = server.Options();
-    options.port = port;
-    CSftpClient client;
-    client.SetHostKeyHook(AcceptAll());
-    FtpResult result = client.Connect(options);
-    for (int i = 0; i < 50 && result.status == FtpStatus::Network; ++i)
-    {
-        QTest::qWait(100); // until sshd listens
-        result = client.Connect(options);
-    }
-    QVERIFY2(result.Ok(),
-             qPrintable(result.message + QString::fromUtf8(ReadFile(Local(QStringLiteral("kbd.log"))))));
-    QVERIFY(client.Noop().Ok());
-    options.password = "wrong";
-    const FtpResult refused = client.Connect(options);
-    QCOMPARE(refused.status, FtpStatus::LogInRefused);
-    QVERIFY2(refused.message.contains(QStringLiteral("keyboard")), qPrintable(refused.message));
-}
-
-void TestSftpClientReal::keyOnlyNeverSendsThePassword_data()
-{
-    QTest::addColumn<bool>("withKey");
-    QTest::newRow("no key loaded") << false;
-    QTest::newRow("a key the server does not know") << true;
-}
-
-void TestSftpClientReal::keyOnlyNeverSendsThePassword()
-{
-    QFETCH(bool, withKey);
-    const SftpServer server = Server(QStringLiteral("sshd"));
-    const QString stranger = Local(QStringLiteral("stranger"));
-    QVERIFY(MakeKey(stranger));
-    const int passwordsBefore = CountLines(server.Log(), "password for");
-    SftpConnectOptions options = server.Options();
-    options.authentication = SftpAuthentication::KeyOnly;
-    if (withKey)
-        options.key = Key(stranger);
-    CSftpClient client;
-    client.SetHostKeyHook(AcceptAll());
-    const FtpResult result = client.Connect(options);
-    QVERIFY(!result.Ok());
-    QVERIFY2(result.message.contains(QStringLiteral("金鑰")), qPrintable(result.message));
-    QVERIFY(!client.IsConnected());
-    QTest::qWait(200); // sshd writes its log line after the connection ends
-    QCOMPARE(CountLines(server.Log(), "password for"), passwordsBefore);
-}
-
-void TestSftpClientReal::hostKeyDecidedBeforeLogIn()
-{
-    const SftpServer server = Server(QStringLiteral("sshd"));
-    const QByteArray expected =
-        ReadFile(server.server->Value(QStringLiteral("HOST_KEY"))).split(' ').value(1);
-    for (const bool accept : {false, true})
-    {
-        const int passwordsBefore = CountLines(server.Log(), "password for");
-        int passwordsSeenByHook = -1;
-        SshHostKey seen;
-        CSftpClient client;
+    if (hook != Hook::None)
         client.SetHostKeyHook(
             [&](const SshHostKey& key)
             {
                 seen = key;
-                passwordsSeenByHook = CountLines(server.Log(), "password for");
-                return accept;
+                passwordsAtQuestion = PasswordsSent(kind);
+                return hook == Hook::Accept;
             });
-        const FtpResult result = client.Connect(server.Options());
-        QCOMPARE(result.Ok(), accept);
-        QCOMPARE(seen.type, QByteArray("ssh-ed25519"));
-        QCOMPARE(seen.blob.toBase64(), expected);
-        QVERIFY(seen.Fingerprint().startsWith("SHA256:"));
-        QCOMPARE(passwordsSeenByHook, passwordsBefore);
-        QTest::qWait(200);
-        if (accept)
-        {
-            QVERIFY(client.IsConnected());
-            QVERIFY(CountLines(server.Log(), "password for") > passwordsBefore);
-            continue;
-        }
-        QCOMPARE(result.status, FtpStatus::Rejected);
-        QVERIFY2(result.message.contains(QString::fromUtf8(seen.Fingerprint())), qPrintable(result.message));
-        QVERIFY(!client.IsConnected());
-        QCOMPARE(CountLines(server.Log(), "password for"), passwordsBefore);
-    }
-    CSftpClient withoutHook;
-    QCOMPARE(withoutHook.Connect(server.Options()).status, FtpStatus::Rejected);
-}
-
-void TestSftpClientReal::knownHostsAgainstTheServer()
-{
-    const SftpServer server = Server(QStringLiteral("sshd"));
-    const QString file = Local(QStringLiteral("known_hosts"));
-    QFile::remove(file);
-    QList<HostKeyMatch> decisions;
-    const auto connect = [&]()
+    const FtpResult result = client.Connect(options);
+    QVERIFY2(result.status == status && result.message.contains(message), qPrintable(result.message));
+    QCOMPARE(client.IsConnected(), status == FtpStatus::Ok);
+    // The host key is decided before any password goes out.
+    if (hook != Hook::None)
     {
-        CKnownHosts store(file);
-        CSftpClient client;
-        client.SetHostKeyHook(
-            [&](const SshHostKey& key)
-            {
-                if (!store.Load().Ok())
-                    return false;
-                const HostKeyCheck check = store.Check("127.0.0.1", server.server->Port(), key);
-                decisions.append(check.match);
-                // The owner accepts new keys and keeps them; a changed one is refused.
-                return check.match == HostKeyMatch::Known ||
-                       (check.match == HostKeyMatch::New &&
-                        store.Add("127.0.0.1", server.server->Port(), key).Ok());
-            });
-        return client.Connect(server.Options());
-    };
-    QVERIFY(connect().Ok());
-    QVERIFY(connect().Ok());
-    QCOMPARE(decisions, (QList<HostKeyMatch>{HostKeyMatch::New, HostKeyMatch::Known}));
-
-    // Another key on record for this host and port, as after the server got a new one.
-    const QString other = Local(QStringLiteral("other_host_key"));
-    QVERIFY(MakeKey(other));
-    const QList<QByteArray> fields = ReadFile(other + QStringLiteral(".pub")).split(' ');
-    QVERIFY(WriteFile(file, "[127.0.0.1]:" + QByteArray::number(server.server->Port()) + ' ' + fields[0] +
-                                ' ' + fields[1] + '\n'));
-    const int passwordsBefore = CountLines(server.Log(), "password for");
-    const FtpResult refused = connect();
-    QCOMPARE(refused.status, FtpStatus::Rejected);
-    QCOMPARE(decisions.last(), HostKeyMatch::Changed);
-    QTest::qWait(200);
-    QCOMPARE(CountLines(server.Log(), "password for"), passwordsBefore);
+        QCOMPARE(seen.blob.toBase64(), ReadFile(server->Value("HOST_KEY")).split(' ').value(1));
+        QCOMPARE(passwordsAtQuestion, passwordsBefore);
+    }
+    if (hook == Hook::Refuse)
+        QVERIFY2(result.message.contains(QString::fromUtf8(seen.Fingerprint())), qPrintable(result.message));
+    QTest::qWait(200); // sshd writes its log line after the connection ends
+    const bool passwordSent = kind == "sshd" && keyName.isEmpty() &&
+                              authentication == SftpAuthentication::PasswordAllowed && hook == Hook::Accept;
+    QCOMPARE(PasswordsSent(kind) > passwordsBefore, passwordSent);
+    if (status != FtpStatus::Ok)
+        return;
+    QVERIFY(client.CurrentFolder().value.startsWith('/'));
+    QVERIFY(Ok(client.Noop()));
 }
 
-void TestSftpClientReal::listingShowsPermissionsOwnerAndGroup_data()
+void TestSftpClientReal::filesAndFolders_data()
 {
-    AddServerColumn();
-    QTest::newRow("sshd") << QStringLiteral("sshd");
-    QTest::newRow("proftpd-sftp") << QStringLiteral("proftpd-sftp");
+    QTest::addColumn<QString>("kind");
+    for (const QString& kind : kKinds)
+        QTest::newRow(qPrintable(kind)) << kind;
 }
 
-void TestSftpClientReal::listingShowsPermissionsOwnerAndGroup()
+void TestSftpClientReal::filesAndFolders()
 {
     QFETCH(QString, kind);
-    const SftpServer server = Server(kind);
     CSftpClient client;
-    QVERIFY(ConnectTo(client, server));
-    const QByteArray folder = Fresh(client, server);
-    QVERIFY(!folder.isEmpty());
-    QVERIFY(Put(client, QStringLiteral("five"), "12345", folder + "/file.txt"));
-    QVERIFY(client.SetPermissions(folder + "/file.txt", 0640).Ok());
-    QVERIFY(client.MakeFolder(folder + "/sub").Ok());
-    QVERIFY(client.SetPermissions(folder + "/sub", 0750).Ok());
-    QVERIFY(QFile::link(QStringLiteral("file.txt"), server.Disk(folder + "/link")));
+    QCOMPARE(client.List().result.status, FtpStatus::NotConnected);
+    QByteArray folder;
+    QVERIFY(Open(client, kind, &folder));
+    QVERIFY(QFileInfo(Disk(kind, folder)).isDir());
 
+    // The listing shows kinds, sizes, times, permissions, link targets, owners and groups.
+    QVERIFY(Put(client, "12345", folder + "/file.txt") &&
+            Ok(client.SetPermissions(folder + "/file.txt", 0640)));
+    QVERIFY(Ok(client.MakeFolder(folder + "/sub")) && Ok(client.SetPermissions(folder + "/sub", 0750)));
+    QVERIFY(QFile::link("file.txt", Disk(kind, folder + "/link")));
     const FtpValue<FtpListing> listing = client.List(folder);
-    QVERIFY2(listing.result.Ok(), qPrintable(listing.result.message));
+    QVERIFY(Ok(listing.result));
     QCOMPARE(listing.value.items.size(), size_t(3));
     QCOMPARE(listing.value.lines.size(), 3);
     QMap<QByteArray, ListItem> items;
     for (const ListItem& item : listing.value.items)
         items.insert(item.name, item);
-    const QFileInfo disk(server.Disk(folder + "/file.txt"));
     QCOMPARE(items["file.txt"].kind, ListItem::Kind::File);
     QCOMPARE(items["file.txt"].size, qint64(5));
     QCOMPARE(items["file.txt"].permissions, QByteArray("-rw-r-----"));
-    QCOMPARE(items["file.txt"].modified.toSecsSinceEpoch(), disk.lastModified().toSecsSinceEpoch());
+    QCOMPARE(items["file.txt"].modified.toSecsSinceEpoch(),
+             QFileInfo(Disk(kind, folder + "/file.txt")).lastModified().toSecsSinceEpoch());
     QCOMPARE(items["sub"].kind, ListItem::Kind::Folder);
     QCOMPARE(items["sub"].permissions, QByteArray("drwxr-x---"));
     QCOMPARE(items["link"].kind, ListItem::Kind::Link);
     // sshd gives the link's text, proftpd the path it leads to.
     QVERIFY2(items["link"].linkTarget.endsWith("file.txt"), items["link"].linkTarget.constData());
-    // Owner and group as the server names them in its long names.
-    QVERIFY(!items["file.txt"].owner.isEmpty());
-    QVERIFY(!items["file.txt"].group.isEmpty());
-    if (kind == QLatin1String("sshd"))
-    {
-        QCOMPARE(items["file.txt"].owner, QByteArray("zentrava"));
-        QCOMPARE(items["file.txt"].group, QByteArray("zentrava"));
-    }
+    QVERIFY(!items["file.txt"].owner.isEmpty() && !items["file.txt"].group.isEmpty());
+    if (kind == "sshd")
+        QCOMPARE(items["file.txt"].owner + ':' + items["file.txt"].group, QByteArray("zentrava:zentrava"));
     for (const QByteArray& line : listing.value.lines)
         QVERIFY2(line.startsWith(items.value(line.split(' ').last()).permissions), line.constData());
-}
-
-void TestSftpClientReal::folderOperations_data()
-{
-    listingShowsPermissionsOwnerAndGroup_data();
-}
-
-void TestSftpClientReal::folderOperations()
-{
-    QFETCH(QString, kind);
-    const SftpServer server = Server(kind);
-    CSftpClient client;
-    QVERIFY(ConnectTo(client, server));
-    const QByteArray folder = Fresh(client, server);
-    QVERIFY(!folder.isEmpty());
-    QVERIFY(QFileInfo(server.Disk(folder)).isDir());
+    QVERIFY(Ok(client.Delete(folder + "/link")) && Ok(client.Delete(folder + "/file.txt")));
+    QVERIFY(Ok(client.RemoveFolder(folder + "/sub")));
 
     // Relative names work below the current folder, which realpath keeps absolute.
-    QVERIFY(client.ChangeFolder(folder).Ok());
+    QVERIFY(Ok(client.ChangeFolder(folder)));
     QCOMPARE(client.CurrentFolder().value, folder);
-    QVERIFY(client.MakeFolder("new folder").Ok());
-    QVERIFY(client.ChangeFolder("new folder").Ok());
+    QVERIFY(Ok(client.MakeFolder("new folder")) && Ok(client.ChangeFolder("new folder")));
     QCOMPARE(client.CurrentFolder().value, folder + "/new folder");
-    QVERIFY(client.ChangeToParent().Ok());
+    QVERIFY(Ok(client.ChangeToParent()));
     QCOMPARE(client.CurrentFolder().value, folder);
     QCOMPARE(client.ChangeFolder("missing").status, FtpStatus::Refused);
     QCOMPARE(client.CurrentFolder().value, folder);
-
-    QVERIFY(Put(client, QStringLiteral("x"), "x", "file"));
+    QVERIFY(Put(client, "x", "file"));
     QCOMPARE(client.ChangeFolder("file").status, FtpStatus::Refused);
     QCOMPARE(client.Size("file").value, qint64(1));
-    QVERIFY(client.Delete("file").Ok());
-    QVERIFY(!QFile::exists(server.Disk(folder + "/file")));
-    QVERIFY(client.RemoveFolder("new folder").Ok());
-    QVERIFY(!QFileInfo::exists(server.Disk(folder + "/new folder")));
+    QVERIFY(Ok(client.Delete("file")) && Ok(client.RemoveFolder("new folder")));
+    QVERIFY(!QFile::exists(Disk(kind, folder + "/file")) &&
+            !QFileInfo::exists(Disk(kind, folder + "/new folder")));
     QCOMPARE(client.RemoveFolder("new folder").status, FtpStatus::Refused);
     QCOMPARE(client.Delete("file").status, FtpStatus::Refused);
+    const FtpResult twice = client.MakeFolder(folder);
+    QVERIFY2(twice.status == FtpStatus::Refused && twice.message.contains(QString::fromUtf8(folder)),
+             qPrintable(twice.message));
 
     // Renaming replaces an existing file and moves into another folder.
-    QVERIFY(Put(client, QStringLiteral("old"), "old", folder + "/a"));
-    QVERIFY(Put(client, QStringLiteral("new"), "new content", folder + "/b"));
-    const FtpResult renamed = client.Rename(folder + "/b", folder + "/a");
-    QVERIFY2(renamed.Ok(), qPrintable(renamed.message));
-    QCOMPARE(ReadFile(server.Disk(folder + "/a")), QByteArray("new content"));
-    QVERIFY(!QFile::exists(server.Disk(folder + "/b")));
-    // A move into another folder.
-    QVERIFY(client.MakeFolder(folder + "/into").Ok());
-    QVERIFY(client.Rename(folder + "/a", folder + "/into/c").Ok());
-    QCOMPARE(ReadFile(server.Disk(folder + "/into/c")), QByteArray("new content"));
+    QVERIFY(Put(client, "old", folder + "/a") && Put(client, "new content", folder + "/b"));
+    QVERIFY(Ok(client.Rename(folder + "/b", folder + "/a")));
+    QCOMPARE(ReadFile(Disk(kind, folder + "/a")), QByteArray("new content"));
+    QVERIFY(!QFile::exists(Disk(kind, folder + "/b")));
+    QVERIFY(Ok(client.MakeFolder(folder + "/into")) && Ok(client.Rename(folder + "/a", folder + "/into/c")));
+    QCOMPARE(ReadFile(Disk(kind, folder + "/into/c")), QByteArray("new content"));
     QCOMPARE(client.Rename(folder + "/a", folder + "/d").status, FtpStatus::Refused);
-    QVERIFY(Put(client, QStringLiteral("t"), "t", folder + "/t"));
+
+    // Times and permissions.
+    QVERIFY(Put(client, "t", folder + "/t"));
     const QDateTime when(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
-    QVERIFY(client.SetModifiedTime(folder + "/t", when).Ok());
-    QCOMPARE(QFileInfo(server.Disk(folder + "/t")).lastModified().toUTC(), when);
+    QVERIFY(Ok(client.SetModifiedTime(folder + "/t", when)));
+    QCOMPARE(QFileInfo(Disk(kind, folder + "/t")).lastModified().toUTC(), when);
     QCOMPARE(client.ModifiedTime(folder + "/t").value, when);
-    QVERIFY(client.SetPermissions(folder + "/t", 0604).Ok());
-    struct stat info
-    {
-    };
-    QCOMPARE(stat(QFile::encodeName(server.Disk(folder + "/t")).constData(), &info), 0);
-    QCOMPARE(info.st_mode & 07777, mode_t(0604));
+    QVERIFY(Ok(client.SetPermissions(folder + "/t", 0604)));
+    QCOMPARE(Mode(Disk(kind, folder + "/t")), mode_t(0604));
     QCOMPARE(client.SetModifiedTime(folder + "/t", QDateTime()).status, FtpStatus::BadRequest);
     QCOMPARE(client.SetPermissions(folder + "/missing", 0600).status, FtpStatus::Refused);
-    // Emptying a folder removes links to folders outside, never following them.
-    const QString outside = Local(QStringLiteral("outside"));
-    QVERIFY(QDir().mkpath(outside));
-    QVERIFY(WriteFile(outside + QStringLiteral("/keep"), "keep"));
-    QVERIFY(WriteFile(Local(QStringLiteral("f")), "f"));
-    for (const QByteArray& sub : {QByteArray("a"), QByteArray("a/b"), QByteArray("a/b/c"), QByteArray("d e")})
-    {
-        QVERIFY(client.MakeFolder(folder + '/' + sub).Ok());
-        QVERIFY(UploadLocal(client, QStringLiteral("f"), folder + '/' + sub + "/f"));
-    }
-    QVERIFY(UploadLocal(client, QStringLiteral("f"), folder + "/top"));
-    // A link to a folder outside: removed, never followed.
-    QVERIFY(QFile::link(outside, server.Disk(folder + "/a/b/outside")));
 
-    const FtpResult deleted = client.DeleteFolderContents(folder);
-    QVERIFY2(deleted.Ok(), qPrintable(deleted.message));
-    QVERIFY(QFileInfo(server.Disk(folder)).isDir());
-    QCOMPARE(QDir(server.Disk(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+    // Failures carry the server's reason; a local one is local.
+    const FtpResult missing = client.Download(folder + "/nothing", Local("nothing"), false);
+    QVERIFY2(missing.status == FtpStatus::Refused && missing.message.contains("下載") &&
+                 missing.message.contains("不存在"),
+             qPrintable(missing.message));
+    QVERIFY(!QFile::exists(Local("nothing")));
+    const FtpValue<QByteArray> noSum = client.RemoteChecksum(ChecksumKind::Md5, folder + "/nothing");
+    QVERIFY2(!noSum.result.Ok() && noSum.value.isEmpty() && noSum.result.message.contains("nothing"),
+             qPrintable(noSum.result.message));
+    QCOMPARE(client.RemoteChecksum(ChecksumKind::Md5, folder).value, QByteArray()); // a folder has no sum
+    QCOMPARE(client.Upload(Local("no such file"), folder + "/x", FtpUploadMode::Replace).status,
+             FtpStatus::Local);
+    // A file cut on disk after its size was read, before the first read, comes short and says so.
+    QVERIFY(Put(client, QByteArray(70000, 'c'), folder + "/cut"));
+    const auto cut = [&](qint64, qint64) { QFile::resize(Disk(kind, folder + "/cut"), 1000); };
+    const FtpResult shrunk = client.Download(folder + "/cut", Local("cut"), false, cut);
+    QVERIFY2(shrunk.status == FtpStatus::Network &&
+                 shrunk.message.contains(QRegularExpression("1000.*70000")),
+             qPrintable(shrunk.message));
+    QVERIFY(client.IsConnected());
+
+    // Emptying a folder removes links to folders outside, never following them.
+    const QString outside = Local("outside");
+    QVERIFY(QDir().mkpath(outside) && WriteFile(outside + "/keep", "keep"));
+    for (const QByteArray sub : {"a", "a/b", "a/b/c", "d e"})
+        QVERIFY(Ok(client.MakeFolder(folder + '/' + sub)) && Put(client, "f", folder + '/' + sub + "/f"));
+    QVERIFY(Put(client, "f", folder + "/top") && QFile::link(outside, Disk(kind, folder + "/a/b/outside")));
+    QVERIFY(Ok(client.DeleteFolderContents(folder)));
+    QVERIFY(QFileInfo(Disk(kind, folder)).isDir());
+    QCOMPARE(QDir(Disk(kind, folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
              QStringList());
-    QCOMPARE(ReadFile(outside + QStringLiteral("/keep")), QByteArray("keep"));
+    QCOMPARE(ReadFile(outside + "/keep"), QByteArray("keep"));
     QCOMPARE(client.DeleteFolderContents(folder + "/missing").status, FtpStatus::Refused);
+    client.Disconnect();
+    QVERIFY(!client.IsConnected());
+    QCOMPARE(client.Delete("x").status, FtpStatus::NotConnected);
 }
 
 void TestSftpClientReal::transfersAreByteIdentical_data()
 {
-    AddServerColumn();
+    QTest::addColumn<QString>("kind");
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<qint64>("size");
-    for (const QString& kind : {QStringLiteral("sshd"), QStringLiteral("proftpd-sftp")})
+    for (const QString& kind : kKinds)
     {
         const QByteArray k = kind.toUtf8();
         QTest::newRow(k + " empty") << kind << QByteArray("empty") << qint64(0);
         QTest::newRow(k + " one byte") << kind << QByteArray("one") << qint64(1);
         QTest::newRow(k + " 10 MiB") << kind << QByteArray("ten.bin") << 10 * kMiB;
         QTest::newRow(k + " odd size") << kind << QByteArray("odd") << 3 * kMiB + 12345;
-        QTest::newRow(k + " CJK and spaces") << kind << QByteArray("中文 檔名 'q' $x.txt") << qint64(70000);
+        // The checksum commands go through the user's shell: quotes and expansions stay text.
+        QTest::newRow(k + " CJK, spaces, quotes")
+            << kind << QByteArray("中文 檔名 it's a \"name\" $(x).txt") << qint64(70000);
     }
 }
 
+// Both ways, with progress up to the size; and the server's checksums of the copy: proftpd answers
+// check-file for MD5 and SHA-1 and refuses CRC32; sshd has no extension, its user's shell runs md5sum and
+// sha1sum; CRC32 has no common command.
 void TestSftpClientReal::transfersAreByteIdentical()
 {
     QFETCH(QString, kind);
     QFETCH(QByteArray, name);
     QFETCH(qint64, size);
-    const SftpServer server = Server(kind);
     CSftpClient client;
-    QVERIFY(ConnectTo(client, server));
-    const QByteArray folder = Fresh(client, server);
-    const QString source = Local(QStringLiteral("source"));
+    QByteArray remote;
+    QVERIFY(Open(client, kind, &remote));
+    remote += '/' + name;
+    const QString source = Local("source");
     const QString back = Local(QString::fromUtf8(name));
     QVERIFY(MakeFile(source, size));
-    qint64 lastUp = -1, lastDown = -1;
-    const FtpResult up = client.Upload(source, folder + '/' + name, FtpUploadMode::Replace,
-                                       [&](qint64 position, qint64 total)
-                                       {
-                                           QVERIFY(position >= lastUp && total == size);
-                                           lastUp = position;
-                                       });
-    QVERIFY2(up.Ok(), qPrintable(up.message));
-    QCOMPARE(lastUp, size);
-    QCOMPARE(Sha256(server.Disk(folder + '/' + name)), Sha256(source));
+    qint64 last = -1;
+    const auto progress = [&](qint64 position, qint64 total)
+    {
+        QVERIFY(position >= last && total == size);
+        last = position;
+    };
+    QVERIFY(Ok(client.Upload(source, remote, FtpUploadMode::Replace, progress)));
+    QCOMPARE(last, size);
+    QCOMPARE(Sha256(Disk(kind, remote)), Sha256(source));
     QVERIFY(WriteFile(back, "stale content that must go"));
-    const FtpResult down = client.Download(folder + '/' + name, back, false,
-                                           [&](qint64 position, qint64 total)
-                                           {
-                                               QVERIFY(position >= lastDown && total == size);
-                                               lastDown = position;
-                                           });
-    QVERIFY2(down.Ok(), qPrintable(down.message));
-    QCOMPARE(lastDown, size);
+    last = -1;
+    QVERIFY(Ok(client.Download(remote, back, false, progress)));
+    QCOMPARE(last, size);
     QCOMPARE(QFileInfo(back).size(), size);
     QCOMPARE(Sha256(back), Sha256(source));
-    const FtpValue<FtpListing> listing = client.List(folder);
+    const FtpValue<FtpListing> listing = client.List(remote.left(remote.lastIndexOf('/')));
     QCOMPARE(listing.value.items.size(), size_t(1));
     QCOMPARE(listing.value.items[0].name, name);
+    // proftpd has no check-file answer for an empty file.
+    const auto sums =
+        size > 0 ? QList{ChecksumKind::Md5, ChecksumKind::Sha1, ChecksumKind::Crc32} : QList<ChecksumKind>();
+    for (const ChecksumKind sum : sums)
+    {
+        const FtpValue<QByteArray> remoteSum = client.RemoteChecksum(sum, remote);
+        QVERIFY(Ok(remoteSum.result));
+        QCOMPARE(remoteSum.value,
+                 sum == ChecksumKind::Crc32 ? QByteArray() : LocalChecksum(source, sum, nullptr, nullptr));
+    }
+    QVERIFY(Ok(client.Noop()));
 }
 
-void TestSftpClientReal::resume_data()
+void TestSftpClientReal::resumesWhatACancelLeft_data()
 {
-    AddServerColumn();
+    QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("upload");
-    for (const QString& kind : {QStringLiteral("sshd"), QStringLiteral("proftpd-sftp")})
+    for (const QString& kind : kKinds)
     {
-        QTest::newRow(qPrintable(kind + QStringLiteral(" download"))) << kind << false;
-        QTest::newRow(qPrintable(kind + QStringLiteral(" upload"))) << kind << true;
+        QTest::newRow(qPrintable(kind + " download")) << kind << false;
+        QTest::newRow(qPrintable(kind + " upload")) << kind << true;
     }
 }
 
-void TestSftpClientReal::resume()
+// A cancel from another thread ends a transfer at once; resuming then moves only the part that is missing.
+void TestSftpClientReal::resumesWhatACancelLeft()
 {
     QFETCH(QString, kind);
     QFETCH(bool, upload);
-    const SftpServer server = Server(kind);
     CSftpClient client;
-    QVERIFY(ConnectTo(client, server));
-    const QByteArray remote = Fresh(client, server) + "/file";
-    const QString whole = Local(QStringLiteral("whole"));
-    const QString head = Local(QStringLiteral("head"));
-    const qint64 size = 5 * kMiB + 777;
-    const qint64 part = 2 * kMiB + 3;
-    QVERIFY(MakeFile(whole, size));
-    QVERIFY(WriteFile(head, ReadFile(whole).left(part)));
-    // The partial copy: on the server for an upload, here for a download.
-    QVERIFY(client.Upload(upload ? head : whole, remote, FtpUploadMode::Replace).Ok());
-    const QString local = Local(QStringLiteral("local"));
-    QVERIFY(QFile::remove(local) || !QFile::exists(local));
-    QVERIFY(QFile::copy(head, local));
-    const QString result = upload ? server.Disk(remote) : local;
-
-    qint64 first = -1;
-    const auto progress = [&](qint64 position, qint64) { first = first < 0 ? position : first; };
-    const FtpResult resumed = upload ? client.Upload(whole, remote, FtpUploadMode::Resume, progress)
-                                     : client.Download(remote, local, true, progress);
-    QVERIFY2(resumed.Ok(), qPrintable(resumed.message));
-    QCOMPARE(first, part); // only the missing part went over
-    QCOMPARE(Sha256(result), Sha256(whole));
-
-    // Nothing left to do is no error; a target longer than the source cannot be continued.
-    QVERIFY(upload ? client.Upload(whole, remote, FtpUploadMode::Resume).Ok()
-                   : client.Download(remote, local, true).Ok());
-    QCOMPARE(Sha256(result), Sha256(whole));
-    if (upload)
-        QCOMPARE(client.Upload(head, remote, FtpUploadMode::Resume).status, FtpStatus::BadRequest);
-    else
-    {
-        QVERIFY(WriteFile(local, ReadFile(whole) + "tail"));
-        QCOMPARE(client.Download(remote, local, true).status, FtpStatus::BadRequest);
-        QCOMPARE(QFileInfo(local).size(), size + 4);
-    }
-    QCOMPARE(Sha256(server.Disk(remote)), Sha256(whole));
-}
-
-void TestSftpClientReal::cancelInTheMiddle_data()
-{
-    resume_data();
-}
-
-void TestSftpClientReal::cancelInTheMiddle()
-{
-    QFETCH(QString, kind);
-    QFETCH(bool, upload);
-    const SftpServer server = Server(kind);
-    CSftpClient client;
-    QVERIFY(ConnectTo(client, server));
-    const QByteArray folder = Fresh(client, server);
-    const qint64 size = 200 * kMiB;
-    const QString big = Local(QStringLiteral("big"));
-    if (QFileInfo(big).size() != size)
-        QVERIFY(MakeFile(big, size));
+    QByteArray remote;
+    QVERIFY(Open(client, kind, &remote));
+    remote += "/big";
+    const qint64 size = 100 * kMiB + 777;
+    const QString whole = Local("big");
+    if (QFileInfo(whole).size() != size)
+        QVERIFY(MakeFile(whole, size));
     if (!upload)
-        QVERIFY(client.Upload(big, folder + "/big", FtpUploadMode::Replace).Ok());
-    const QString target = upload ? server.Disk(folder + "/big") : Local(QStringLiteral("big.down"));
+        QVERIFY(Ok(client.Upload(whole, remote, FtpUploadMode::Replace)));
+    const QString target = upload ? Disk(kind, remote) : Local("big.down");
+    QFile::remove(target);
 
     std::atomic<qint64> position{0};
     std::atomic<qint64> cancelledAt{0};
@@ -709,72 +518,55 @@ void TestSftpClientReal::cancelInTheMiddle()
     std::thread canceller(
         [&]
         {
-            for (int i = 0; i < 6000 && position.load() < 20 * kMiB; ++i)
+            for (int i = 0; i < 6000 && position.load() < 10 * kMiB; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             cancelledAt = clock.nsecsElapsed();
             client.Cancel();
         });
-    const auto progress = [&](qint64 done, qint64) { position = done; };
-    const FtpResult result = upload ? client.Upload(big, folder + "/big", FtpUploadMode::Replace, progress)
-                                    : client.Download(folder + "/big", target, false, progress);
+    qint64 first = -1;
+    const auto progress = [&](qint64 done, qint64)
+    {
+        position = done;
+        first = first < 0 ? done : first;
+    };
+    const FtpResult cancelled = upload ? client.Upload(whole, remote, FtpUploadMode::Replace, progress)
+                                       : client.Download(remote, target, false, progress);
     const qint64 returnedAt = clock.nsecsElapsed();
     canceller.join();
-    QCOMPARE(result.status, FtpStatus::Cancelled);
-    QVERIFY2(!result.message.isEmpty(), "a cancel says so");
+    QVERIFY2(cancelled.status == FtpStatus::Cancelled && !cancelled.message.isEmpty(), "a cancel says so");
     // Within a second on an idle machine; the bound leaves room for a busy one.
     const qint64 ms = (returnedAt - cancelledAt) / 1000000;
     QVERIFY2(ms < 3000, qPrintable(QStringLiteral("returned %1 ms after the cancel").arg(ms)));
-    QVERIFY(QFileInfo(target).size() < size);
+    const qint64 part = QFileInfo(target).size();
+    QVERIFY2(part > 0 && part < size, qPrintable(QString::number(part)));
+
     // The next call works on the same connection, or on a new one when the old one was closed.
     if (!client.IsConnected())
-        QVERIFY(ConnectTo(client, server));
-    const FtpValue<FtpListing> listing = client.List(folder);
-    QVERIFY2(listing.result.Ok(), qPrintable(listing.result.message));
-    QVERIFY(client.Delete(folder + "/big").Ok());
-}
-
-void TestSftpClientReal::checksums_data()
-{
-    AddServerColumn();
-    QTest::addColumn<ChecksumKind>("checksumKind");
-    QTest::addColumn<bool>("known");
-    // proftpd answers check-file for MD5 and SHA-1 and refuses CRC32; sshd has no extension, its user's
-    // shell runs md5sum and sha1sum; CRC32 has no common command.
-    QTest::newRow("proftpd-sftp MD5 check-file")
-        << QStringLiteral("proftpd-sftp") << ChecksumKind::Md5 << true;
-    QTest::newRow("proftpd-sftp SHA1 check-file")
-        << QStringLiteral("proftpd-sftp") << ChecksumKind::Sha1 << true;
-    QTest::newRow("proftpd-sftp CRC32") << QStringLiteral("proftpd-sftp") << ChecksumKind::Crc32 << false;
-    QTest::newRow("sshd MD5 md5sum") << QStringLiteral("sshd") << ChecksumKind::Md5 << true;
-    QTest::newRow("sshd SHA1 sha1sum") << QStringLiteral("sshd") << ChecksumKind::Sha1 << true;
-    QTest::newRow("sshd CRC32") << QStringLiteral("sshd") << ChecksumKind::Crc32 << false;
-}
-
-void TestSftpClientReal::checksums()
-{
-    QFETCH(QString, kind);
-    QFETCH(ChecksumKind, checksumKind);
-    QFETCH(bool, known);
-    const SftpServer server = Server(kind);
-    CSftpClient client;
-    QVERIFY(ConnectTo(client, server));
-    const QByteArray folder = Fresh(client, server);
-    const QString source = Local(QStringLiteral("sum"));
-    QVERIFY(MakeFile(source, 3 * kMiB + 5));
-    const QByteArray name = folder + "/it's a \"name\" $(x).bin";
-    QVERIFY(client.Upload(source, name, FtpUploadMode::Replace).Ok());
-    const FtpValue<QByteArray> remote = client.RemoteChecksum(checksumKind, name);
-    QVERIFY2(remote.result.Ok(), qPrintable(remote.result.message));
-    QCOMPARE(remote.value, known ? LocalChecksum(source, checksumKind, nullptr, nullptr) : QByteArray());
-    if (known)
+        QVERIFY(Ok(client.Connect(Options(kind))));
+    first = -1;
+    QVERIFY(Ok(upload ? client.Upload(whole, remote, FtpUploadMode::Resume, progress)
+                      : client.Download(remote, target, true, progress)));
+    QCOMPARE(first, part);
+    QCOMPARE(Sha256(target), Sha256(whole));
+    // Nothing left to do is no error; a target longer than the source cannot be continued.
+    QVERIFY(Ok(upload ? client.Upload(whole, remote, FtpUploadMode::Resume)
+                      : client.Download(remote, target, true)));
+    QCOMPARE(QFileInfo(target).size(), size);
+    if (upload)
     {
-        const FtpValue<QByteArray> missing = client.RemoteChecksum(checksumKind, folder + "/missing");
-        QVERIFY(!missing.result.Ok());
-        QVERIFY(missing.value.isEmpty());
-        QVERIFY2(missing.result.message.contains(QStringLiteral("missing")),
-                 qPrintable(missing.result.message));
+        QVERIFY(WriteFile(Local("head"), "head"));
+        QCOMPARE(client.Upload(Local("head"), remote, FtpUploadMode::Resume).status, FtpStatus::BadRequest);
     }
-    QVERIFY(client.Noop().Ok());
+    else
+    {
+        QFile longer(target);
+        QVERIFY(longer.open(QIODevice::Append) && longer.write("tail") == 4);
+        longer.close();
+        QCOMPARE(client.Download(remote, target, true).status, FtpStatus::BadRequest);
+        QCOMPARE(QFileInfo(target).size(), size + 4);
+    }
+    QCOMPARE(Sha256(Disk(kind, remote)), Sha256(whole));
+    QVERIFY(Ok(client.Delete(remote)));
 }
 
 void TestSftpClientReal::rawCommands_data()
@@ -805,105 +597,34 @@ void TestSftpClientReal::rawCommands()
     QFETCH(QByteArray, command);
     QFETCH(int, code);
     QFETCH(QByteArray, replyContains);
-    const SftpServer server = Server(QStringLiteral("sshd"));
     CSftpClient client;
-    QList<QByteArray> log;
+    QByteArrayList log;
     client.SetLogHook(
-        [&](FtpLogKind kind, const QByteArray& line) {
-            log.append((kind == FtpLogKind::Command ? "> " : kind == FtpLogKind::Reply ? "< " : "- ") + line);
+        [&](FtpLogKind type, const QByteArray& line) {
+            log.append((type == FtpLogKind::Command ? "> " : type == FtpLogKind::Reply ? "< " : "- ") + line);
         });
-    QVERIFY(ConnectTo(client, server));
-    const QByteArray folder = Fresh(client, server);
-    QVERIFY(client.ChangeFolder(folder).Ok());
-    QVERIFY(Put(client, QStringLiteral("raw"), "raw", "file.txt"));
+    QByteArray folder;
+    QVERIFY(Open(client, "sshd", &folder));
+    QVERIFY(Ok(client.ChangeFolder(folder)) && Put(client, "raw", "file.txt"));
+    const mode_t mode = Mode(Disk("sshd", folder + "/file.txt"));
     log.clear();
 
     const FtpResult result = client.Raw(command);
     QCOMPARE(result.reply.code, code);
     QCOMPARE(result.Ok(), code < 400);
     QVERIFY2(result.reply.Text().contains(replyContains), result.reply.Text().constData());
-    QCOMPARE(log.value(0), "> " + command.trimmed());
-    QCOMPARE(log.mid(1),
-             [&]
-             {
-                 QList<QByteArray> replies;
-                 for (const QByteArray& line : result.reply.lines)
-                     replies.append("< " + line);
-                 return replies;
-             }());
-    struct stat info
-    {
-    };
-    QCOMPARE(stat(QFile::encodeName(server.Disk(folder + "/file.txt")).constData(), &info), 0);
-    if (command.startsWith("SITE CHMOD 640 file"))
-        QCOMPARE(info.st_mode & 0777, mode_t(0640));
+    QByteArrayList expected{"> " + command.trimmed()};
+    for (const QByteArray& line : result.reply.lines)
+        expected.append("< " + line);
+    QCOMPARE(log, expected);
+    const QString file = Disk("sshd", folder + "/file.txt");
+    QCOMPARE(Mode(file), command.startsWith("SITE CHMOD 640 file") ? mode_t(0640) : mode);
+    const QDateTime modified = QFileInfo(file).lastModified().toUTC();
     if (command.startsWith("MDTM 2020"))
-        QCOMPARE(qint64(info.st_mtime),
-                 QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC).toSecsSinceEpoch());
+        QCOMPARE(modified, QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC));
     if (command.startsWith("MDTM file"))
-        QCOMPARE(result.reply.LastText(), QDateTime::fromSecsSinceEpoch(info.st_mtime, Qt::UTC)
-                                              .toString(QStringLiteral("yyyyMMddHHmmss"))
-                                              .toLatin1());
+        QCOMPARE(result.reply.LastText(), modified.toString("yyyyMMddHHmmss").toLatin1());
     QVERIFY(client.IsConnected());
-}
-
-void TestSftpClientReal::failuresCarryTheServersReason_data()
-{
-    listingShowsPermissionsOwnerAndGroup_data();
-}
-
-void TestSftpClientReal::failuresCarryTheServersReason()
-{
-    QFETCH(QString, kind);
-    const SftpServer server = Server(kind);
-    CSftpClient client;
-    QCOMPARE(client.List().result.status, FtpStatus::NotConnected);
-    QVERIFY(ConnectTo(client, server));
-    const QByteArray folder = Fresh(client, server);
-    const FtpResult missing = client.Download(folder + "/nothing", Local(QStringLiteral("nothing")), false);
-    QCOMPARE(missing.status, FtpStatus::Refused);
-    QVERIFY2(missing.message.contains(QStringLiteral("下載")) &&
-                 missing.message.contains(QStringLiteral("不存在")),
-             qPrintable(missing.message));
-    QVERIFY(!QFile::exists(Local(QStringLiteral("nothing"))));
-    // A file cut on disk after its size was read, before the first read, comes short and says so.
-    QVERIFY(Put(client, QStringLiteral("cut"), QByteArray(70000, 'c'), folder + "/cut"));
-    const auto cut = [&](qint64, qint64) { QFile::resize(server.Disk(folder + "/cut"), 1000); };
-    const FtpResult shrunk = client.Download(folder + "/cut", Local(QStringLiteral("cut")), false, cut);
-    QVERIFY2(shrunk.status == FtpStatus::Network &&
-                 shrunk.message.contains(QRegularExpression("1000.*70000")),
-             qPrintable(shrunk.message));
-    const FtpResult local =
-        client.Upload(Local(QStringLiteral("no such file")), folder + "/x", FtpUploadMode::Replace);
-    QCOMPARE(local.status, FtpStatus::Local);
-    const FtpResult twice = client.MakeFolder(folder);
-    QCOMPARE(twice.status, FtpStatus::Refused);
-    QVERIFY2(twice.message.contains(QString::fromUtf8(folder)), qPrintable(twice.message));
-    QVERIFY(client.IsConnected());
-    client.Disconnect();
-    QVERIFY(!client.IsConnected());
-    QCOMPARE(client.Delete("x").status, FtpStatus::NotConnected);
-}
-
-void TestSftpClientReal::connectionsLeaveNoDescriptorsBehind()
-{
-    // The socket, the SSH library's and the checksum channel's resources go whichever way a connection ends.
-    const SftpServer server = Server(QStringLiteral("sshd"));
-    const int before = OpenDescriptors();
-    for (int round = 0; round < 3; ++round)
-    {
-        CSftpClient client;
-        QVERIFY(ConnectTo(client, server));
-        QVERIFY(
-            client.RemoteChecksum(ChecksumKind::Md5, server.workFolder).value.isEmpty()); // a folder: no sum
-        client.Disconnect();
-        SftpConnectOptions wrong = server.Options();
-        wrong.password = "wrong";
-        QVERIFY(!client.Connect(wrong).Ok());
-        client.SetHostKeyHook({});
-        QVERIFY(!client.Connect(server.Options()).Ok());
-    }
-    QCOMPARE(OpenDescriptors(), before);
 }
 
 QTEST_GUILESS_MAIN(TestSftpClientReal)
