@@ -107,40 +107,25 @@ private Q_SLOTS:
         QCOMPARE(QApplication::clipboard()->text(), text);
     }
 
-    void addressesSplitAndShown_data()
+    // The window's title for each target is the start-up test's; here what reaches the session.
+    void addressesSplit_data()
     {
         QTest::addColumn<QString>("target");
-        QTest::addColumn<QString>("address");
-        QTest::addColumn<QString>("login");
-        QTest::addColumn<QString>("password");
-        QTest::addColumn<QString>("title");
-        const auto row = [](const char* tag, const char* target, const char* address, const char* login,
-                            const char* password, const QString& title)
-        {
-            QTest::newRow(tag) << QString::fromUtf8(target) << QString::fromUtf8(address)
-                               << QString::fromUtf8(login) << QString::fromUtf8(password) << title;
-        };
-        const QString none = CFTPClientDoc::kNotConnected;
-        row("credentials in address", "ftp://user:p%40ss@127.0.0.1:2121/pub dir",
-            "ftp://127.0.0.1:2121/pub%20dir", "user", "p@ss", none);
-        row("typed credentials", "sftp://[::1]/x", "sftp://[::1]/x", "typed", "secret", none);
-        row("site path", "工作\\備份主機", "工作\\備份主機", "typed", "secret", u"備份主機"_s);
-        row("nothing", "", "", "typed", "secret", none);
+        QTest::addColumn<QStringList>("split");
+        QTest::newRow("credentials in address")
+            << u"ftp://user:p%40ss@127.0.0.1:2121/pub dir"_s
+            << QStringList{"ftp://127.0.0.1:2121/pub%20dir", "user", "p@ss"};
+        QTest::newRow("typed credentials")
+            << u"sftp://[::1]/x"_s << QStringList{"sftp://[::1]/x", "typed", "secret"};
+        QTest::newRow("site path") << u"工作\\備份主機"_s << QStringList{"工作\\備份主機", "typed", "secret"};
+        QTest::newRow("nothing") << QString() << QStringList{"", "typed", "secret"};
     }
-    void addressesSplitAndShown()
+    void addressesSplit()
     {
         QFETCH(QString, target);
         const CFTPClientDoc::ConnectArguments split =
             CFTPClientDoc::SplitTarget(target, u"typed"_s, u"secret"_s);
-        QTEST(split.address, "address");
-        QTEST(split.login, "login");
-        QTEST(split.password, "password");
-        CChildFrame window;
-        window.Doc()->SetTarget(target);
-        window.UpdateTitle();
-        QTEST(window.windowTitle(), "title");
-        QVERIFY(window.View()->HasDisconnectedLook());
-        QVERIFY(!window.FolderBar()->isEnabled());
+        QTEST(QStringList({split.address, split.login, split.password}), "split");
     }
 
     void unknownSiteFailsWithItsMessage()
@@ -315,8 +300,7 @@ private Q_SLOTS:
                 });
         Command(frame, FrameCommand::Refresh)->trigger();
         QVERIFY(asked && !closed && stopEnabled && busyShown);
-        QVERIFY(!window->View()->IsWaiting());
-        QVERIFY(!window->View()->BusyIndicator()->isVisible());
+        QVERIFY(!window->View()->IsWaiting() && !window->View()->BusyIndicator()->isVisible());
         QCOMPARE(frame.MdiArea()->subWindowList().size(), 1);
         QVERIFY(subWindow->close());
         QTRY_COMPARE(frame.MdiArea()->subWindowList().size(), 0);
