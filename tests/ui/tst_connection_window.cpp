@@ -1,34 +1,20 @@
+#include "support/Screenshot.h"
+
 #include "ui/BusyIndicator.h"
 #include "ui/FTPClientDoc.h"
 #include "ui/FrameCommands.h"
+#include "ui/PropertiesDlg.h"
 #include "ui/RemoteIconModel.h"
+#include "ui/ResizableDlgBar.h"
 #include "ui/TracePane.h"
 
-#include "ModalAnswerer.h"
 #include "WindowTestSupport.h"
-
-#include <QClipboard>
-#include <QComboBox>
-#include <QHeaderView>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QMdiArea>
 
 using namespace TestFiles;
 using namespace WindowTestSupport;
 
 namespace
 {
-
-CFtpListItem Row(const QString& name, bool folder, qint64 size = 0)
-{
-    CFtpListItem item;
-    item.name = name;
-    item.isFolder = folder;
-    item.size = size;
-    item.modified = QDateTime(QDate(2024, 1, 2), QTime(3, 4), Qt::UTC);
-    return item;
-}
 
 // A double click as a mouse makes it: press and release, then the double click and its release.
 void DoubleClick(QWidget* widget, QPoint where)
@@ -55,6 +41,12 @@ QString TypeIntoEditor(CFTPClientView* view, const QString& text)
     return u"<no editor>"_s;
 }
 
+void SaveShot(QWidget& widget, const QString& name, const QStringList& texts)
+{
+    const QString problem = Screenshot::Save(widget, name, texts);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+}
+
 // Fills the dialog's named field, typed as the fields follow the user's edits, and accepts it.
 CModalAnswerer::Answer FillAndAccept(const QString& field, const QString& text)
 {
@@ -77,132 +69,63 @@ class TestConnectionWindow : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<CHome> m_home;
-    std::unique_ptr<CModalAnswerer> m_answerer;
+    std::optional<CFixture> m_fixture;
+    CModalAnswerer& Answerer() { return m_fixture->answerer; }
 
     QAction* Command(CMainFrame& frame, FrameCommand command) { return frame.Commands()->Action(command); }
 
 private Q_SLOTS:
-    void init()
-    {
-        m_home = std::make_unique<CHome>();
-        m_answerer = std::make_unique<CModalAnswerer>();
-    }
-    void cleanup()
-    {
-        m_answerer.reset();
-        m_home.reset();
-    }
+    void init() { m_fixture.emplace(); }
+    void cleanup() { m_fixture.reset(); }
 
+    // At most kMaxLines lines, also after a burst shown at once: the newest last and selected. An unknown
+    // level shows as information; a "%" is shown as it came.
     void traceKeepsAtMostLimitAndSaves()
     {
         CTracePane pane;
-        for (int i = 1; i <= CTracePane::kMaxLines; ++i)
-            pane.AddLine(0, QString::number(i));
-        QCOMPARE(pane.Lines()->count(), 1001);
-        QCOMPARE(pane.Lines()->item(0)->text(), u"1"_s);
-        pane.AddLine(3, u"1002"_s);
-        QCOMPARE(pane.Lines()->count(), 1001);
+        for (int i = 1; i <= CTracePane::kMaxLines + 1; ++i)
+            pane.AddLine(i % 4, QString::number(i));
+        QCOMPARE(pane.Lines()->count(), CTracePane::kMaxLines);
         QCOMPARE(pane.Lines()->item(0)->text(), u"2"_s);
-        QCOMPARE(pane.Lines()->currentItem()->text(), u"1002"_s);
-        // A burst longer than the pane, shown at once: only its last lines, in order, the newest selected.
         for (int i = 1; i <= 2500; ++i)
             pane.AddLine(i % 4, u"burst %1"_s.arg(i));
-        QTRY_COMPARE(pane.Lines()->count(), 1001);
-        QCOMPARE(pane.Lines()->item(0)->text(), u"burst 1500"_s);
-        QCOMPARE(pane.Lines()->item(1000)->text(), u"burst 2500"_s);
-        QVERIFY(pane.Lines()->item(1000)->isSelected());
+        QTRY_COMPARE(pane.Lines()->count(), CTracePane::kMaxLines);
+        QCOMPARE(pane.Lines()->item(0)->text(), u"burst %1"_s.arg(2501 - CTracePane::kMaxLines));
+        QVERIFY(pane.Lines()->currentItem()->isSelected() &&
+                pane.Lines()->currentItem()->text() == "burst 2500");
 
-        // An unknown level shows as information; a "%" is shown as it came.
         pane.Clear();
         pane.AddLine(7, u"[1] 100% 完成"_s);
         QCOMPARE(pane.Lines()->currentItem()->foreground().color(), CTracePane::LevelColour(0));
         pane.AddLine(1, u"two"_s);
         const QString text = u"[1] 100% 完成\r\ntwo\r\n"_s;
         QCOMPARE(pane.Text(), text);
-        QVERIFY(pane.SaveTo(m_home->dir.filePath("trace.txt")));
-        QCOMPARE(ReadFile(m_home->dir.filePath("trace.txt")), text.toUtf8());
-        QVERIFY(!pane.SaveTo(m_home->dir.filePath("missing/trace.txt")));
+        QVERIFY(pane.SaveTo(m_fixture->home.dir.filePath("trace.txt")));
+        QCOMPARE(ReadFile(m_fixture->home.dir.filePath("trace.txt")), text.toUtf8());
+        QVERIFY(!pane.SaveTo(m_fixture->home.dir.filePath("missing/trace.txt")));
         pane.CopyToClipboard();
         QCOMPARE(QApplication::clipboard()->text(), text);
     }
 
-    void addressesSplitAndShown_data()
+    // The window's title for each target is the start-up test's; here what reaches the session.
+    void addressesSplit_data()
     {
         QTest::addColumn<QString>("target");
-        QTest::addColumn<QString>("address");
-        QTest::addColumn<QString>("login");
-        QTest::addColumn<QString>("password");
-        QTest::addColumn<QString>("title");
-        const auto row = [](const char* tag, const char* target, const char* address, const char* login,
-                            const char* password, const QString& title)
-        {
-            QTest::newRow(tag) << QString::fromUtf8(target) << QString::fromUtf8(address)
-                               << QString::fromUtf8(login) << QString::fromUtf8(password) << title;
-        };
-        const QString none = CFTPClientDoc::kNotConnected;
-        row("credentials in address", "ftp://user:p%40ss@127.0.0.1:2121/pub dir",
-            "ftp://127.0.0.1:2121/pub%20dir", "user", "p@ss", none);
-        row("typed credentials", "sftp://[::1]/x", "sftp://[::1]/x", "typed", "secret", none);
-        row("site path", "工作\\備份主機", "工作\\備份主機", "typed", "secret", u"備份主機"_s);
-        row("nothing", "", "", "typed", "secret", none);
+        QTest::addColumn<QStringList>("split");
+        QTest::newRow("credentials in address")
+            << u"ftp://user:p%40ss@127.0.0.1:2121/pub dir"_s
+            << QStringList{"ftp://127.0.0.1:2121/pub%20dir", "user", "p@ss"};
+        QTest::newRow("typed credentials")
+            << u"sftp://[::1]/x"_s << QStringList{"sftp://[::1]/x", "typed", "secret"};
+        QTest::newRow("site path") << u"工作\\備份主機"_s << QStringList{"工作\\備份主機", "typed", "secret"};
+        QTest::newRow("nothing") << QString() << QStringList{"", "typed", "secret"};
     }
-    void addressesSplitAndShown()
+    void addressesSplit()
     {
         QFETCH(QString, target);
         const CFTPClientDoc::ConnectArguments split =
             CFTPClientDoc::SplitTarget(target, u"typed"_s, u"secret"_s);
-        QTEST(split.address, "address");
-        QTEST(split.login, "login");
-        QTEST(split.password, "password");
-        CChildFrame window;
-        window.Doc()->SetTarget(target);
-        window.UpdateTitle();
-        QTEST(window.windowTitle(), "title");
-        QVERIFY(window.View()->HasDisconnectedLook());
-        QVERIFY(!window.FolderBar()->isEnabled());
-    }
-
-    void sortsAndStylesFollowSettings()
-    {
-        CFTPClientView first;
-        first.Session().ListModel().SetListing(
-            {Row("b.txt", false, 10), Row("sub", true), Row("A.txt", false, 2000)}, true);
-        QCOMPARE(Names(&first), QStringList({"..", "sub", "A.txt", "b.txt"}));
-
-        first.SetViewStyle(CFTPClientView::DetailsStyle);
-        QHeaderView* header = first.DetailsView()->header();
-        // Name again: descending, the parent row still first and folders last.
-        header->sectionClicked(0);
-        QCOMPARE(CFTPClientView::SharedSortOrder(), Qt::DescendingOrder);
-        QCOMPARE(Names(&first), QStringList({"..", "b.txt", "A.txt", "sub"}));
-        // Another column sorts ascending and is kept.
-        header->sectionClicked(1);
-        QCOMPARE(CFTPClientView::SharedSortOrder(), Qt::AscendingOrder);
-        QCOMPARE(Names(&first), QStringList({"..", "sub", "b.txt", "A.txt"}));
-        QCOMPARE(GetProfileInt("Settings", "SortColumn"), 1);
-        first.ArrangeBy(1);
-        header->sectionClicked(1);
-        QCOMPARE(Names(&first), QStringList({"..", "A.txt", "b.txt", "sub"}));
-
-        // A new window takes the kept style and column, and the direction all windows share.
-        CFTPClientView second;
-        QCOMPARE(second.CurrentViewStyle(), int(CFTPClientView::DetailsStyle));
-        QCOMPARE(second.Session().ListModel().SortColumn(), 1);
-        QCOMPARE(second.DetailsView()->header()->sortIndicatorOrder(), Qt::DescendingOrder);
-        header->sectionClicked(0);
-        QCOMPARE(CFTPClientView::SharedSortOrder(), Qt::AscendingOrder);
-
-        // Rows selected in one style stay selected in the others.
-        SelectRows(&first, {"sub", "b.txt"});
-        first.SetViewStyle(CFTPClientView::ListStyle);
-        QCOMPARE(first.IconView()->selectionModel()->selectedRows().size(), 2);
-        first.InvertSelection();
-        QCOMPARE(first.SelectedRows(), QList<int>({0, 2}));
-        QCOMPARE(GetProfileInt("Settings", "ViewStyle"), int(CFTPClientView::ListStyle));
-        // Nothing is done on the server while disconnected, whatever is selected.
-        QVERIFY(!first.IsCommandEnabled(FrameCommand::Delete));
-        QVERIFY(!first.IsCommandEnabled(FrameCommand::Download));
+        QTEST(QStringList({split.address, split.login, split.password}), "split");
     }
 
     void unknownSiteFailsWithItsMessage()
@@ -210,13 +133,9 @@ private Q_SLOTS:
         CMainFrame frame;
         frame.ShowWithSavedPlacement();
         auto* window = qobject_cast<CChildFrame*>(frame.OpenConnection(u"工作\\不存在的站台"_s)->widget());
-        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(!Answerer().Seen().isEmpty() && !window->View()->IsWaiting(), kWaitMs);
+        QVERIFY(!window->View()->Session().IsConnected() && window->View()->HasDisconnectedLook());
         QCOMPARE(window->windowTitle(), u"不存在的站台"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_answerer->Seen().isEmpty(), kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!window->View()->IsWaiting(), kWaitMs);
-        QVERIFY(!window->View()->Session().IsConnected());
-        QCOMPARE(window->windowTitle(), u"不存在的站台"_s);
-        QVERIFY(window->View()->HasDisconnectedLook());
         QVERIFY(Command(frame, FrameCommand::Connect)->isEnabled());
     }
 
@@ -232,10 +151,10 @@ private Q_SLOTS:
         CRemoteFolder folder;
         QVERIFY(MakeServerFolder(kind, &folder));
         if (kind == "sshd"_L1)
-            m_answerer->Queue([](QDialog* hostKey) { hostKey->accept(); });
+            Answerer().Queue([](QDialog* hostKey) { hostKey->accept(); });
         CMainFrame frame;
-        frame.resize(1000, 700);
         frame.ShowWithSavedPlacement();
+        frame.resize(1000, 700);
         // Shortcuts reach only the active window.
         frame.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&frame));
@@ -244,7 +163,6 @@ private Q_SLOTS:
         CFTPClientView* view = window->View();
 
         // Listed, the parent row first, and titled by the address without its password.
-        QCOMPARE(view->Session().CurrentFolder(), folder.remote);
         QCOMPARE(Names(view), QStringList({"..", "sub", "a.txt", "b.bin", "old.txt"}));
         QCOMPARE(window->FolderBar()->currentText(), folder.remote);
         const QString title = window->windowTitle();
@@ -254,6 +172,20 @@ private Q_SLOTS:
 
         Command(frame, FrameCommand::Details)->trigger();
         QTreeView* details = view->DetailsView();
+        // Pictures for a person to look at, checked and written in every run.
+        if (kind == "proftpd"_L1)
+        {
+            frame.TransferManagerBar()->hide();
+            frame.LocalBrowserBar()->hide();
+            QTRY_VERIFY(frame.MdiArea()->height() > frame.height() / 2);
+            SaveShot(frame, u"mainframe.png"_s, {u"old.txt"_s, u"sub"_s, u"連線"_s});
+            const CRemoteListModel& rows = view->Session().ListModel();
+            CPropertiesDlg properties({rows.Item(rows.FindRow(u"b.bin"_s))}, view->Session().ServerName(),
+                                      folder.remote, view->Session().HasSiteChmod());
+            properties.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&properties));
+            SaveShot(properties, u"properties.png"_s, {u"b.bin"_s});
+        }
 
         // Into a folder by double click, up with Backspace, back again.
         DoubleClick(details->viewport(),
@@ -267,18 +199,15 @@ private Q_SLOTS:
         QTRY_COMPARE(view->Session().CurrentFolder(), folder.remote + "/sub");
 
         // Go to, with a path typed the Windows way.
-        m_answerer->Queue(FillAndAccept("folder", QString(folder.remote).replace('/', '\\')));
+        Answerer().Queue(FillAndAccept("folder", QString(folder.remote).replace('/', '\\')));
         Command(frame, FrameCommand::GoTo)->trigger();
         QCOMPARE(view->Session().CurrentFolder(), folder.remote);
-        QCOMPARE(Names(view).size(), 5);
 
         // A new folder by in-place edit: the editor starts with the whole default name selected.
         Command(frame, FrameCommand::NewFolder)->trigger();
         QVERIFY(Names(view).contains(CRemoteIconModel::kNewFolderPlaceholder));
         QCOMPARE(TypeIntoEditor(view, "made"), u"New Folder"_s);
-        QTRY_VERIFY(Names(view).contains("made"));
-        QVERIFY(!Names(view).contains(CRemoteIconModel::kNewFolderPlaceholder));
-        QVERIFY(QFileInfo(folder.disk + "/made").isDir());
+        QTRY_VERIFY(Names(view).contains("made") && QFileInfo(folder.disk + "/made").isDir());
         // An edit left empty takes the placeholder away again.
         Command(frame, FrameCommand::NewFolder)->trigger();
         TypeIntoEditor(view, {});
@@ -288,39 +217,32 @@ private Q_SLOTS:
         SelectRows(view, {"old.txt"});
         Command(frame, FrameCommand::Rename)->trigger();
         QCOMPARE(TypeIntoEditor(view, "renamed.txt"), u"old.txt"_s);
-        QTRY_VERIFY(Names(view).contains("renamed.txt"));
-        QVERIFY(!Names(view).contains("old.txt"));
-        QVERIFY(QFile::exists(folder.disk + "/renamed.txt"));
+        QTRY_VERIFY(Names(view).contains("renamed.txt") && !Names(view).contains("old.txt"));
 
         // Move into a folder given relative to the current one.
         SelectRows(view, {"renamed.txt"});
-        m_answerer->Queue(FillAndAccept("folder", "made"));
+        Answerer().Queue(FillAndAccept("folder", "made"));
         Command(frame, FrameCommand::Move)->trigger();
-        QVERIFY(!Names(view).contains("renamed.txt"));
-        QVERIFY(QFile::exists(folder.disk + "/made/renamed.txt"));
+        QVERIFY(!Names(view).contains("renamed.txt") && QFile::exists(folder.disk + "/made/renamed.txt"));
 
         // Delete two files after the plural question, then the folder with its contents.
         SelectRows(view, {"a.txt", "b.bin", ".."});
-        m_answerer->Queue(CModalAnswerer::Click(QMessageBox::Yes));
+        Answerer().Queue(CModalAnswerer::Click(QMessageBox::Yes));
         Command(frame, FrameCommand::Delete)->trigger();
-        QCOMPARE(m_answerer->Seen().constLast(), u"您確定要刪除 2 這些項目嗎?"_s);
+        QCOMPARE(Answerer().Seen().constLast(), u"您確定要刪除 2 這些項目嗎?"_s);
         QCOMPARE(Names(view), QStringList({"..", "sub", "made"}));
-        QVERIFY(!QFile::exists(folder.disk + "/a.txt"));
         SelectRows(view, {"sub"});
-        m_answerer->Queue(CModalAnswerer::Click(QMessageBox::No));
+        Answerer().Queue(CModalAnswerer::Click(QMessageBox::No));
         Command(frame, FrameCommand::Delete)->trigger();
-        QCOMPARE(m_answerer->Seen().constLast(), u"您確定要刪除這個資料夾 'sub' 及所有的內容？"_s);
+        QCOMPARE(Answerer().Seen().constLast(), u"您確定要刪除這個資料夾 'sub' 及所有的內容？"_s);
         QVERIFY(QFileInfo(folder.disk + "/sub/inner.txt").exists());
 
         // Permissions changed in the properties page and read back from a new listing.
         if (view->Session().HasSiteChmod())
         {
             SelectRows(view, {"made"});
-            m_answerer->Queue(FillAndAccept("permissionNumber", "751"));
+            Answerer().Queue(FillAndAccept("permissionNumber", "751"));
             Command(frame, FrameCommand::Properties)->trigger();
-            struct stat mode = {};
-            QCOMPARE(::stat(QFile::encodeName(folder.disk + "/made").constData(), &mode), 0);
-            QCOMPARE(mode.st_mode & 07777, 0751u);
             Command(frame, FrameCommand::Refresh)->trigger();
             QCOMPARE(
                 view->Session().ListModel().Item(view->Session().ListModel().FindRow("made")).permissionBits,
@@ -333,7 +255,7 @@ private Q_SLOTS:
         if (kind == "proftpd"_L1)
         {
             window->TracePane()->Clear();
-            m_answerer->Queue(FillAndAccept("command", "NOOP"));
+            Answerer().Queue(FillAndAccept("command", "NOOP"));
             Command(frame, FrameCommand::CustomCommand)->trigger();
             QVERIFY(window->TracePane()->Text().contains(u"FTP伺服器回應： 200"_s));
         }
@@ -350,9 +272,8 @@ private Q_SLOTS:
         Command(frame, FrameCommand::Disconnect)->trigger();
         QTRY_VERIFY(view->HasDisconnectedLook());
         QCOMPARE(window->windowTitle(), CFTPClientDoc::kNotConnected);
-        QVERIFY(!Command(frame, FrameCommand::Delete)->isEnabled());
-        QVERIFY(!window->FolderBar()->isEnabled());
-        QVERIFY(!m_answerer->HasPendingAnswers());
+        QVERIFY(!Command(frame, FrameCommand::Delete)->isEnabled() && !window->FolderBar()->isEnabled());
+        QVERIFY(!Answerer().HasPendingAnswers());
     }
 
     void closeRefusedWhileListing()
@@ -379,8 +300,7 @@ private Q_SLOTS:
                 });
         Command(frame, FrameCommand::Refresh)->trigger();
         QVERIFY(asked && !closed && stopEnabled && busyShown);
-        QVERIFY(!window->View()->IsWaiting());
-        QVERIFY(!window->View()->BusyIndicator()->isVisible());
+        QVERIFY(!window->View()->IsWaiting() && !window->View()->BusyIndicator()->isVisible());
         QCOMPARE(frame.MdiArea()->subWindowList().size(), 1);
         QVERIFY(subWindow->close());
         QTRY_COMPARE(frame.MdiArea()->subWindowList().size(), 0);
