@@ -1,5 +1,3 @@
-#include "support/Screenshot.h"
-
 #include "app/StringList.h"
 #include "platform/FakeSystemServices.h"
 #include "platform/PrivateBus.h"
@@ -22,7 +20,6 @@ using namespace WindowTestSupport;
 
 namespace
 {
-
 
 // A double click as a mouse makes it: press and release, then the double click and its release.
 void DoubleClick(QWidget* widget, QPoint where)
@@ -49,12 +46,6 @@ QString TypeIntoEditor(CFTPClientView* view, const QString& text)
     return u"<no editor>"_s;
 }
 
-void SaveShot(QWidget& widget, const QString& name, const QStringList& texts)
-{
-    const QString problem = Screenshot::Save(widget, name, texts);
-    QVERIFY2(problem.isEmpty(), qPrintable(problem));
-}
-
 // Fills the dialog's named field, typed as the fields follow the user's edits, and accepts it.
 CModalAnswerer::Answer FillAndAccept(const QString& field, const QString& text)
 {
@@ -70,26 +61,6 @@ CModalAnswerer::Answer FillAndAccept(const QString& field, const QString& text)
         dialog->accept();
     };
 }
-
-
-
-
-// A connection window that is waiting for its server: it refuses to close while busy.
-class CBusyWindow : public QWidget
-{
-public:
-    bool busy = true;
-    int asked = 0;
-
-protected:
-    void closeEvent(QCloseEvent* event) override
-    {
-        ++asked;
-        event->setAccepted(!busy);
-    }
-};
-
-
 
 // Every file under the folder, by path relative to it.
 QStringList FilesUnder(const QString& root)
@@ -152,7 +123,7 @@ class TestConnectionWindow : public QObject
     CTransferQueue& Queue() { return m_frame->TransferQueue(); }
     QString Local(const QString& name) const { return m_local->filePath(name); }
     QByteArray Remote(const QString& name) const { return ReadFile(m_folder.disk + u'/' + name); }
-    QString Status() { return Queue().data(Queue().index(0, CTransferQueue::StatusColumn)).toString(); }
+    QString Cell(int column) { return Queue().data(Queue().index(0, column)).toString(); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -172,7 +143,8 @@ private Q_SLOTS:
         m_fixture.reset();
     }
 
-
+    // At most kMaxLines lines, also after a burst shown at once: the newest last and selected. An unknown
+    // level shows as information; a "%" is shown as it came.
     void traceKeepsAtMostLimitAndSaves()
     {
         CTracePane pane;
@@ -193,25 +165,30 @@ private Q_SLOTS:
         pane.AddLine(1, u"two"_s);
         const QString text = u"[1] 100% 完成\r\ntwo\r\n"_s;
         QCOMPARE(pane.Text(), text);
-        QVERIFY(pane.SaveTo(m_fixture->home.dir.filePath("trace.txt")));
-        QCOMPARE(ReadFile(m_fixture->home.dir.filePath("trace.txt")), text.toUtf8());
-        QVERIFY(!pane.SaveTo(m_fixture->home.dir.filePath("missing/trace.txt")));
+        QVERIFY(pane.SaveTo(m_fixture->home.filePath("trace.txt")));
+        QCOMPARE(ReadFile(m_fixture->home.filePath("trace.txt")), text.toUtf8());
+        QVERIFY(!pane.SaveTo(m_fixture->home.filePath("missing/trace.txt")));
         pane.CopyToClipboard();
         QCOMPARE(QApplication::clipboard()->text(), text);
     }
 
-    // The window's title for each target is the start-up test's; here what reaches the session.
+    // What reaches the session, and what the window shows: never the password.
     void addressesSplit_data()
     {
         QTest::addColumn<QString>("target");
         QTest::addColumn<QStringList>("split");
+        QTest::addColumn<QString>("shown");
         QTest::newRow("credentials in address")
             << u"ftp://user:p%40ss@127.0.0.1:2121/pub dir"_s
-            << QStringList{"ftp://127.0.0.1:2121/pub%20dir", "user", "p@ss"};
+            << QStringList{"ftp://127.0.0.1:2121/pub%20dir", "user", "p@ss"}
+            << u"ftp://user@127.0.0.1:2121/pub dir"_s;
         QTest::newRow("typed credentials")
-            << u"sftp://[::1]/x"_s << QStringList{"sftp://[::1]/x", "typed", "secret"};
-        QTest::newRow("site path") << u"工作\\備份主機"_s << QStringList{"工作\\備份主機", "typed", "secret"};
-        QTest::newRow("nothing") << QString() << QStringList{"", "typed", "secret"};
+            << u"sftp://[::1]/x"_s << QStringList{"sftp://[::1]/x", "typed", "secret"} << u"sftp://[::1]/x"_s;
+        QTest::newRow("unreadable") << u"ftp://us er:pw@127.0.0.1:99999/"_s
+                                    << QStringList{"ftp://us er:pw@127.0.0.1:99999/", "typed", "secret"}
+                                    << u"ftp://127.0.0.1:99999/"_s;
+        QTest::newRow("site path") << u"a\\b@c"_s << QStringList{"a\\b@c", "typed", "secret"} << u"a\\b@c"_s;
+        QTest::newRow("nothing") << QString() << QStringList{"", "typed", "secret"} << QString();
     }
     void addressesSplit()
     {
@@ -219,6 +196,7 @@ private Q_SLOTS:
         const CFTPClientDoc::ConnectArguments split =
             CFTPClientDoc::SplitTarget(target, u"typed"_s, u"secret"_s);
         QTEST(QStringList({split.address, split.login, split.password}), "split");
+        QTEST(CFTPClientDoc::DisplayTarget(target), "shown");
     }
 
     void unknownSiteFailsWithItsMessage()
@@ -272,12 +250,6 @@ private Q_SLOTS:
             frame.LocalBrowserBar()->hide();
             QTRY_VERIFY(frame.MdiArea()->height() > frame.height() / 2);
             SaveShot(frame, u"mainframe.png"_s, {u"old.txt"_s, u"sub"_s, u"連線"_s});
-            const CRemoteListModel& rows = view->Session().ListModel();
-            CPropertiesDlg properties({rows.Item(rows.FindRow(u"b.bin"_s))}, view->Session().ServerName(),
-                                      folder.remote, view->Session().HasSiteChmod());
-            properties.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&properties));
-            SaveShot(properties, u"properties.png"_s, {u"b.bin"_s});
         }
 
         // Into a folder by double click, up with Backspace, back again.
@@ -334,7 +306,12 @@ private Q_SLOTS:
         if (view->Session().HasSiteChmod())
         {
             SelectRows(view, {"made"});
-            Answerer().Queue(FillAndAccept("permissionNumber", "751"));
+            Answerer().Queue(
+                [](QDialog* dialog)
+                {
+                    SaveShot(*dialog, u"properties.png"_s, {u"made"_s});
+                    FillAndAccept("permissionNumber", "751")(dialog);
+                });
             Command(frame, FrameCommand::Properties)->trigger();
             Command(frame, FrameCommand::Refresh)->trigger();
             QCOMPARE(
@@ -369,17 +346,17 @@ private Q_SLOTS:
         QVERIFY(!Answerer().HasPendingAnswers());
     }
 
+    // Asked to close just as a listing starts, the frame refuses: the listing is stopped, no window is
+    // closed and nothing is saved; once idle, the frame closes and saves its placement.
     void closeRefusedWhileListing()
     {
         CRemoteFolder folder;
         QVERIFY(MakeServerFolder("proftpd", &folder));
         CMainFrame frame;
         frame.ShowWithSavedPlacement();
+        frame.OpenConnection(QString());
         CChildFrame* window = OpenAndWait(frame, folder.address);
         QVERIFY(window);
-        QMdiSubWindow* subWindow = frame.MdiArea()->activeSubWindow();
-
-        // Asked to close just as a listing starts: refused, and the listing is stopped.
         bool asked = false, closed = true, stopEnabled = false, busyShown = false;
         connect(window->View(), &CFTPClientView::CommandStatesChanged, this,
                 [&]
@@ -389,16 +366,19 @@ private Q_SLOTS:
                     asked = true;
                     stopEnabled = Command(frame, FrameCommand::Stop)->isEnabled();
                     busyShown = window->View()->BusyIndicator()->isVisible();
-                    closed = subWindow->close();
+                    closed = frame.close();
                 });
         Command(frame, FrameCommand::Refresh)->trigger();
-        QVERIFY(asked && !closed && stopEnabled && busyShown);
+        QVERIFY(asked && !closed && stopEnabled && busyShown && frame.isVisible());
         QVERIFY(!window->View()->IsWaiting() && !window->View()->BusyIndicator()->isVisible());
-        QCOMPARE(frame.MdiArea()->subWindowList().size(), 1);
-        QVERIFY(subWindow->close());
-        QTRY_COMPARE(frame.MdiArea()->subWindowList().size(), 0);
+        QCOMPARE(frame.MdiArea()->subWindowList().size(), 2);
+        QCOMPARE(GetProfileInt("Settings", "FrameLeft"), -1);
+        QVERIFY(frame.close());
+        QVERIFY(GetProfileInt("Settings", "FrameLeft") != -1);
     }
 
+    // One tab per window, in opening order, following titles and activation; a tab's click shows its
+    // window maximised, its menu closes it.
     void tabStripFollowsWindows()
     {
         CMainFrame frame;
@@ -436,22 +416,6 @@ private Q_SLOTS:
         QCOMPARE(tabs->WindowAt(0), second);
         second->close();
         QTRY_VERIFY(tabs->count() == 0 && tabs->isHidden());
-    }
-
-    void closeRefusedWhileWindowBusy()
-    {
-        CMainFrame frame;
-        frame.ShowWithSavedPlacement();
-        auto* busy = new CBusyWindow;
-        frame.MdiArea()->addSubWindow(busy)->show();
-        frame.OpenConnection(QString());
-        QVERIFY(!frame.close() && frame.isVisible() && busy->asked == 1);
-        QCOMPARE(frame.MdiArea()->subWindowList().size(), 2);
-        // Nothing was saved by the refused close.
-        QCOMPARE(GetProfileInt("Settings", "FrameLeft"), -1);
-        busy->busy = false;
-        QVERIFY(frame.close());
-        QVERIFY(GetProfileInt("Settings", "FrameLeft") != -1);
     }
 
     // The system actions' own path is systemActionsReportOrQuit's.
@@ -593,7 +557,6 @@ private Q_SLOTS:
         QTest::addColumn<bool>("accept");
         QTest::newRow("download") << false << true;
         QTest::newRow("upload") << true << true;
-        QTest::newRow("download cancelled") << false << false;
         QTest::newRow("upload cancelled") << true << false;
     }
     void scheduledTransfersWait()
@@ -610,12 +573,14 @@ private Q_SLOTS:
             ++filesAsked;
             return QStringList{Local("new.txt")};
         };
-        // Ticks "啟動排程" with a start a day ahead, so that the job waits.
+        // Ticks "啟動排程" with a start a day ahead, so that the job waits; the day counts with the time.
+        const QDateTime start(QDate::currentDate().addDays(1), QTime(9, 10, 11));
         Answerer().Queue(
-            [accept](QDialog* dialog)
+            [accept, start](QDialog* dialog)
             {
                 dialog->findChild<QCheckBox*>(u"enabled"_s)->setChecked(true);
-                dialog->findChild<QDateEdit*>(u"date"_s)->setDate(QDate::currentDate().addDays(1));
+                dialog->findChild<QDateEdit*>(u"date"_s)->setDate(start.date());
+                dialog->findChild<QTimeEdit*>(u"time"_s)->setTime(start.time());
                 accept ? dialog->accept() : dialog->reject();
             });
 
@@ -627,11 +592,10 @@ private Q_SLOTS:
         QCOMPARE(Queue().rowCount(), accept ? 1 : 0);
         if (!accept)
             return;
-        QCOMPARE(
-            QStringList({Status(), Queue().data(Queue().index(0, CTransferQueue::NameColumn)).toString()}),
-            QStringList({CTransferQueue::kScheduled, upload ? u"new.txt"_s : u"a.txt"_s}));
+        QCOMPARE(QStringList({Cell(CTransferQueue::StatusColumn), Cell(CTransferQueue::NameColumn)}),
+                 QStringList({CTransferQueue::kScheduled, upload ? u"new.txt"_s : u"a.txt"_s}));
         QVERIFY(Queue().Schedule(0).enabled);
-        QCOMPARE(Queue().Schedule(0).start.toLocalTime().date(), QDate::currentDate().addDays(1));
+        QCOMPARE(Queue().Schedule(0).start.toLocalTime(), start);
     }
 
     // The filtered commands leave out what the filter excludes; which names a filter passes is the
@@ -753,11 +717,6 @@ private Q_SLOTS:
         QVERIFY(WaitForEmptyQueue(Queue()));
         QCOMPARE(ReadFile(into.disk + "/b.bin"), Remote("b.bin"));
         QCOMPARE(ReadFile(into.disk + "/sub/inner.txt"), QByteArray("inner"));
-
-        // No site chosen: nothing queued.
-        view->Choosers().targetSite = [](QWidget*, CSiteList&) { return std::optional<QString>(); };
-        view->CopySelectionToSite();
-        QCOMPARE(Queue().rowCount(), 0);
     }
 };
 

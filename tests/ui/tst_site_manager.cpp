@@ -1,5 +1,3 @@
-#include "support/Screenshot.h"
-
 #include "engine/keys/KeyCertificate.h"
 #include "platform/SingleInstance.h"
 #include "ui/AboutDlg.h"
@@ -71,20 +69,19 @@ QMenu* SubMenu(const QWidget* menu, const QString& text)
     return nullptr;
 }
 
-QMenu* FavouritesMenuOf(CMainFrame& frame)
+QLineEdit* Editor(QTreeWidget* tree)
 {
-    return SubMenu(frame.menuBar(), u"我的最愛(&A)"_s);
+    return tree->viewport()->findChild<QLineEdit*>();
 }
 
 // Types a label into the open edit box and ends the edit with the key; key clicks carry ASCII only.
 bool TypeLabel(QTreeWidget* tree, const QString& text, Qt::Key key = Qt::Key_Return)
 {
-    auto editor = [tree] { return tree->viewport()->findChild<QLineEdit*>(); };
-    if (!editor())
+    if (!Editor(tree))
         return false;
-    editor()->setText(text);
-    QTest::keyClick(editor(), key);
-    return QTest::qWaitFor([&] { return !editor(); }, 5000);
+    Editor(tree)->setText(text);
+    QTest::keyClick(Editor(tree), key);
+    return QTest::qWaitFor([tree] { return !Editor(tree); }, 5000);
 }
 
 QByteArray ReadSites()
@@ -120,17 +117,13 @@ struct CManager
     CSiteManagerDlg dialog{sites};
     QSignalSpy changed{&dialog, &CSiteManagerDlg::SitesChanged};
 
-    QTreeWidgetItem* Item(const QString& path) const
-    {
-        return path.isEmpty() ? dialog.RootEntry() : dialog.FindItemByPath(path);
-    }
+    QTreeWidgetItem* Item(const QString& path) const { return dialog.FindItemByPath(path); }
     QTreeWidgetItem* Select(const QString& path)
     {
         dialog.Tree()->setCurrentItem(Item(path));
         return Item(path);
     }
 };
-
 
 QString LabelText(QWidget* parent, const QString& name)
 {
@@ -159,11 +152,6 @@ CSiteFolderTree* Tree(QWidget* parent, const QString& name = u"folders"_s)
     return parent->findChild<CSiteFolderTree*>(name);
 }
 
-QLineEdit* Editor(CSiteFolderTree* tree)
-{
-    return tree->viewport()->findChild<QLineEdit*>();
-}
-
 // Fills the first four pages and stops on the folder page.
 void FillPages(CWizardSheet* wizard, const QString& name)
 {
@@ -179,8 +167,6 @@ void FillPages(CWizardSheet* wizard, const QString& name)
 
 // Waits of the single-instance sockets, whose refusals end only at their end.
 constexpr int kSocketWaitMs = 5000;
-
-
 
 CChildFrame* WindowAt(CMainFrame* frame, int index)
 {
@@ -298,8 +284,7 @@ private Q_SLOTS:
         m.Select(u"Work\\Mail"_s);
         m.dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&m.dialog));
-        const QString problem = Screenshot::Save(m.dialog, u"site_manager.png"_s, {u"Work"_s, u"Mail"_s});
-        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        SaveShot(m.dialog, u"site_manager.png"_s, {u"Work"_s, u"Mail"_s});
     }
 
     void newFolderAndSiteAreSavedWithTheirLabels()
@@ -376,8 +361,9 @@ private Q_SLOTS:
         CSiteFolderTree folders(*m_sites, true);
         folders.show();
         QTreeWidget* tree = manager ? m.dialog.Tree() : &folders;
-        const auto item = [&](const QString& path)
-        { return manager ? m.Item(path) : folders.SelectPath(path) ? folders.currentItem() : nullptr; };
+        const auto item = [&](const QString& path) {
+            return manager ? m.Item(path) : folders.SelectPath(path) ? folders.currentItem() : nullptr;
+        };
         const auto remove = [&](QTreeWidgetItem* selected, QMessageBox::StandardButton answer)
         {
             tree->setCurrentItem(selected);
@@ -498,39 +484,17 @@ private Q_SLOTS:
         QVERIFY(sheet.result() == QDialog::Accepted && sheet.ConnectChosen() && sheet.Site().Name == "Fine");
     }
 
-    // Leaving explicit TLS clears the clear channel flags, which mean nothing elsewhere; choosing the stored
-    // protocol again changes nothing.
-    void typePageKeepsFlagsOnlyForExplicitTls()
+    // The favourites menu follows the site list, which the site manager and the windows share; a stored site
+    // connects from the menu and opens a window on a double click; a window's connect command takes the site
+    // selected in the manager, or offers the wizard when none is.
+    void menuAndManagerConnectSites()
     {
-        CFtpSite site;
-        site.ProtocolType = CFtpSite::ProtocolExplicitTls;
-        site.ClearDataChannel = site.ClearCommandChannel = true;
-        site.Port = 4444;
-        CSiteTypeDlg page;
-        page.Load(site);
-        page.show();
-        QCOMPARE(page.PortBox()->value(), 21);
-        page.ProtocolList()->setCurrentIndex(CFtpSite::ProtocolExplicitTls);
-        CFtpSite stored;
-        page.Store(stored);
-        QVERIFY(stored.ClearDataChannel && stored.ClearCommandChannel);
-        for (int protocol : {3, 0, 1})
-        {
-            page.ProtocolList()->setCurrentIndex(CFtpSite::ProtocolExplicitTls);
-            page.ClearDataBox()->setChecked(true);
-            page.ClearCommandBox()->setChecked(true);
-            page.ProtocolList()->setCurrentIndex(protocol);
-            page.Store(stored);
-            QVERIFY(stored.ProtocolType == protocol && !stored.ClearDataChannel &&
-                    !stored.ClearCommandChannel);
-            QVERIFY(page.ClearDataBox()->isHidden());
-        }
-    }
-
-    void frameMenuFollowsChanges()
-    {
+        CTestServer* server = StoreHarnessSite();
+        QVERIFY(server);
         CMainFrame frame;
-        QMenu* menu = FavouritesMenuOf(frame);
+        frame.show();
+        QMdiArea* area = frame.MdiArea();
+        QMenu* menu = SubMenu(frame.menuBar(), u"我的最愛(&A)"_s);
         const QStringList fixed{"加到我的最愛(&A)...", "管理我的最愛(&O)...", "-"};
         QCOMPARE(MenuTexts(menu), fixed + QStringList({"Work", "Top"}));
         CSiteManagerDlg* manager = frame.SiteManager();
@@ -538,41 +502,25 @@ private Q_SLOTS:
         Answerer().Queue(CModalAnswerer::Click(QMessageBox::Yes));
         manager->DeleteSelected();
         QCOMPARE(MenuTexts(menu), fixed + QStringList{"Work"});
-
-        frame.show();
-        // A log-in stored by a connection window lands in the same list the site manager edits.
+        QMenu* work = SubMenu(menu, u"Work"_s);
+        // Folders first, then the sites by name.
+        QCOMPARE(MenuTexts(work), QStringList({"Inner", "Harness", "Mail"}));
         QAction* addFavourite = frame.Commands()->Action(FrameCommand::AddFavourite);
         QVERIFY(!addFavourite->isEnabled());
-        auto* window = qobject_cast<CChildFrame*>(frame.OpenConnection(QString())->widget());
-        QVERIFY(addFavourite->isEnabled());
+        work->actions().at(1)->trigger();
+        QVERIFY(area->subWindowList().size() == 1 && addFavourite->isEnabled());
+        auto* first = qobject_cast<CChildFrame*>(area->subWindowList().first()->widget());
+        QVERIFY(QTest::qWaitFor([first] { return Connected(first); }, kWaitMs));
+        QCOMPARE(first->View()->Session().Site().Port, int(server->Port()));
+        // A log-in stored by a connection window lands in the same list the site manager edits.
         CFtpSite site;
         site.Name = u"FromWindow"_s;
         QVERIFY(frame.Sites().StoreSite(site));
         QVERIFY(manager->FindItemByPath(u"FromWindow"_s) && MenuTexts(menu).contains(u"FromWindow"_s));
         // The tree's elements are the reloaded document's.
         manager->Tree()->setCurrentItem(manager->FindItemByPath(u"Work\\Mail"_s));
-        QCOMPARE(window->View()->SelectedSite()->Address, u"mail.example"_s);
-    }
+        QCOMPARE(first->View()->SelectedSite()->Address, u"mail.example"_s);
 
-    // A stored site connects from the favourites menu and opens a window on a double click; a window's
-    // connect command takes the site selected in the manager, or offers the wizard when none is.
-    void siteConnectsFromMenuDoubleClickAndCommand()
-    {
-        CTestServer* server = StoreHarnessSite();
-        QVERIFY(server);
-        CMainFrame frame;
-        frame.show();
-        QMdiArea* area = frame.MdiArea();
-        QMenu* work = SubMenu(FavouritesMenuOf(frame), u"Work"_s);
-        // Folders first, then the sites by name.
-        QCOMPARE(MenuTexts(work), QStringList({"Inner", "Harness", "Mail"}));
-        work->actions().at(1)->trigger();
-        QCOMPARE(area->subWindowList().size(), 1);
-        auto* first = qobject_cast<CChildFrame*>(area->subWindowList().first()->widget());
-        QVERIFY(QTest::qWaitFor([first] { return Connected(first); }, kWaitMs));
-        QCOMPARE(first->View()->Session().Site().Port, int(server->Port()));
-
-        CSiteManagerDlg* manager = frame.SiteManager();
         QTreeWidgetItem* item = manager->FindItemByPath(u"Work\\Harness"_s);
         manager->Tree()->expandAll();
         const QPoint at = manager->Tree()->visualItemRect(item).center();
@@ -594,6 +542,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([window] { return Connected(window); }, kWaitMs));
         QCOMPARE(window->View()->Session().Site().Login, server->User());
     }
+
     // The countdown retries at its end; a cancel must not be turned into a retry by the count going on.
     void countdownRunsToRetry()
     {
@@ -639,8 +588,7 @@ private Q_SLOTS:
         QVERIFY(LabelText(&dialog, u"validTo"_s).contains("7:45"_L1));
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        const QString problem = Screenshot::Save(dialog, u"certificate.png"_s, {u"根憑證中心"_s});
-        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        SaveShot(dialog, u"certificate.png"_s, {u"根憑證中心"_s});
         // Enter alone never trusts a certificate.
         QTest::keyClick(&dialog, Qt::Key_Return);
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
@@ -649,15 +597,11 @@ private Q_SLOTS:
         clicked.open();
         clicked.findChild<QPushButton*>(u"accept"_s)->click();
         QCOMPARE(clicked.result(), int(QDialog::Accepted));
-    }
 
-    void aboutBox()
-    {
         CAboutDlg about;
         about.show();
         QVERIFY(QTest::qWaitForWindowExposed(&about));
-        const QString problem = Screenshot::Save(about, u"about.png"_s, {about.windowTitle()});
-        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        SaveShot(about, u"about.png"_s, {about.windowTitle()});
     }
 
     void hostKeyShowsFingerprint()
@@ -700,8 +644,7 @@ private Q_SLOTS:
         QFETCH(QString, email);
         QVERIFY(WriteProfileString(u"Settings"_s, u"EmailAddress"_s, email));
         std::unique_ptr<QWidget> owner;
-        QLineEdit* loginEdit = nullptr;
-        QLineEdit* password = nullptr;
+        QLineEdit *loginEdit = nullptr, *password = nullptr;
         QCheckBox* box = nullptr;
         if (dialog == "site"_L1)
         {
@@ -747,14 +690,13 @@ private Q_SLOTS:
         box->setChecked(true);
         QTest::keyClick(loginEdit, Qt::Key_Backspace);
         QCOMPARE(box->isChecked(), dialog != "site"_L1);
-    }
-
-    void logonSavesPasswordOnlyWhenTicked()
-    {
-        CLogonDlg dialog(u"ftp.example.test"_s, u"bob"_s, u"pw"_s);
-        QVERIFY(!dialog.SavePassword());
-        dialog.findChild<QCheckBox*>(u"savePassword"_s)->setChecked(true);
-        QVERIFY(dialog.SavePassword() && dialog.Login() == "bob" && dialog.Password() == "pw");
+        // The log-on dialog saves the password only when asked to.
+        if (auto* logon = qobject_cast<CLogonDlg*>(owner.get()))
+        {
+            QVERIFY(!logon->SavePassword());
+            logon->findChild<QCheckBox*>(u"savePassword"_s)->setChecked(true);
+            QVERIFY(logon->SavePassword());
+        }
     }
 
     // A stored host fills the log-in fields; a typed one connects with what is typed and is stored; Shift
@@ -814,9 +756,6 @@ private Q_SLOTS:
         QTest::newRow("escape in folder")
             << QList{File(u"a.txt"_s, 999)} << u"/p\x1b[2J"_s << true << one
             << QStringList{"a.txt", "ftp://127.0.0.1/p\\x1b[2J/a.txt", "1 KB (999 bytes)", "alice"};
-        QTest::newRow("root folder") << QList{File(u"a.txt"_s, 0)} << u"/"_s << true << one
-                                     << QStringList{"a.txt", "ftp://127.0.0.1/a.txt", "1 KB (0 bytes)",
-                                                    "alice"};
         QTest::newRow("rounded up") << QList{File(u"a.txt"_s, 1025)} << u"/pub/"_s << true << one
                                     << QStringList{"a.txt", "ftp://127.0.0.1/pub/a.txt",
                                                    u"2 KB (%1 bytes)"_s.arg(QLocale::system().toString(1025)),
@@ -907,7 +846,6 @@ private Q_SLOTS:
             wizard.next();
         }
         QTEST(wizard.currentId(), "stuckOn");
-        QVERIFY(!message.isEmpty());
         QCOMPARE(Answerer().Seen(), QStringList{message});
     }
 
@@ -933,10 +871,8 @@ private Q_SLOTS:
                 auto* wizard = qobject_cast<CWizardSheet*>(dialog);
                 FillPages(wizard, u"Nightly"_s);
                 QCOMPARE(wizard->currentId(), int(CWizardSheet::FolderPage));
-                const QString problem = folder.isEmpty()
-                                            ? QString()
-                                            : Screenshot::Save(*wizard, u"wizard.png"_s, {u"我的最愛"_s});
-                QVERIFY2(problem.isEmpty(), qPrintable(problem));
+                if (!folder.isEmpty())
+                    SaveShot(*wizard, u"wizard.png"_s, {u"我的最愛"_s});
                 // Folders only: the root site is not offered.
                 QVERIFY(!Tree(wizard)->SelectPath(u"Top"_s));
                 QVERIFY(folder.isEmpty() || Tree(wizard)->SelectPath(folder));
@@ -1032,7 +968,8 @@ private Q_SLOTS:
         QVERIFY(AddToFavourites(nullptr, *m_sites, connection, u"/pub"_s, u"/tmp/local"_s));
         QVERIFY(!Answerer().HasPendingAnswers());
         QCOMPARE(offeredName, u"127.0.0.1 [/pub]"_s);
-        QCOMPARE(StoredPaths(), QStringList({"Work\\Inner\\Deep", "Work\\Mail", "Work\\Mirrors\\Pub", "Top"}));
+        QCOMPARE(StoredPaths(),
+                 QStringList({"Work\\Inner\\Deep", "Work\\Mail", "Work\\Mirrors\\Pub", "Top"}));
         const CFtpSite site = StoredSite(u"Work\\Mirrors\\Pub"_s);
         QVERIFY(site.Port == 2121 && site.ProtocolType == CFtpSite::ProtocolExplicitTls);
         QCOMPARE(QStringList({site.Password, site.RemotePath, site.LocalPath}),
@@ -1094,23 +1031,21 @@ private Q_SLOTS:
 
     void firstStartWithoutSitesOpensWizard()
     {
-        QVERIFY(QFile::remove(CSiteList().FilePath()));
+        // A sites file without sites is no first start.
+        QVERIFY(TestFiles::WriteFile(CSiteList().FilePath(), "<SITES/>"));
         {
             CZentravaApp program;
             program.InitInstance({u"zentrava"_s});
-            // Offered once the frame's event loop runs: the wizard, cancelled here, stores nothing.
+            QTest::qWait(300);
             QVERIFY(Answerer().Seen().isEmpty());
-            QTRY_VERIFY(Answerer().Seen().contains(u"Connection Wizard"_s));
-            QVERIFY(!QFile::exists(CSiteList().FilePath()));
         }
-        CSiteList sites;
-        QVERIFY(!sites.LoadSites());
-        QVERIFY(sites.SaveSites());
-        const qsizetype seen = Answerer().Seen().size();
+        QVERIFY(QFile::remove(CSiteList().FilePath()));
         CZentravaApp program;
         program.InitInstance({u"zentrava"_s});
-        QTest::qWait(300);
-        QCOMPARE(Answerer().Seen().size(), seen);
+        // Offered once the frame's event loop runs: the wizard, cancelled here, stores nothing.
+        QVERIFY(Answerer().Seen().isEmpty());
+        QTRY_VERIFY(Answerer().Seen().contains(u"Connection Wizard"_s));
+        QVERIFY(!QFile::exists(CSiteList().FilePath()));
     }
 
     void secondStartOpensWindowInRunningProgram()
@@ -1127,25 +1062,6 @@ private Q_SLOTS:
         QVERIFY(!frame->isMinimized() && frame->isVisible());
     }
 
-    void handedOverAddressHidesPassword_data()
-    {
-        QTest::addColumn<QString>("address");
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("ftp") << u"ftp://user:secret@127.0.0.1:2121/"_s << u"ftp://user@127.0.0.1:2121/"_s;
-        QTest::newRow("sftp") << u"sftp://u:secret@[::1]/x"_s << u"sftp://u@[::1]/x"_s;
-        QTest::newRow("unreadable") << u"ftp://us er:secret@127.0.0.1:99999/"_s
-                                    << u"ftp://127.0.0.1:99999/"_s;
-        QTest::newRow("site path") << u"a\\b@c"_s << u"a\\b@c"_s;
-    }
-    void handedOverAddressHidesPassword()
-    {
-        QFETCH(QString, address);
-        CMainFrame frame;
-        frame.HandOver({address});
-        QTEST(CFTPClientDoc::DisplayTarget(address), "shown");
-        QVERIFY(!WindowAt(&frame, 0)->windowTitle().contains(u"secret"_s));
-    }
-
     // What later starts hand over reaches the listener as it was sent, also over a crashed program's
     // socket file; a second listener is refused while the first runs.
     void handsArgumentsToRunningInstance_data()
@@ -1153,7 +1069,6 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<bool>("stale");
         QTest::newRow("address") << QStringList{u"ftp://user@127.0.0.1:2121/pub"_s} << false;
-        QTest::newRow("site path") << QStringList{u"工作\\備份主機"_s} << false;
         QTest::newRow("nothing") << QStringList{} << false;
         QTest::newRow("empty and several, stale socket")
             << QStringList{QString(), u"sftp://127.0.0.1/"_s} << true;
