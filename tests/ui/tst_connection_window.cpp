@@ -1,8 +1,13 @@
-#include "support/Screenshot.h"
-
+#include "app/StringList.h"
+#include "platform/FakeSystemServices.h"
+#include "platform/PrivateBus.h"
+#include "session/KeepAlive.h"
+#include "sites/SiteList.h"
+#include "ui/AfterQueueActions.h"
 #include "ui/BusyIndicator.h"
 #include "ui/FTPClientDoc.h"
 #include "ui/FrameCommands.h"
+#include "ui/MdiTabBar.h"
 #include "ui/PropertiesDlg.h"
 #include "ui/RemoteIconModel.h"
 #include "ui/ResizableDlgBar.h"
@@ -41,12 +46,6 @@ QString TypeIntoEditor(CFTPClientView* view, const QString& text)
     return u"<no editor>"_s;
 }
 
-void SaveShot(QWidget& widget, const QString& name, const QStringList& texts)
-{
-    const QString problem = Screenshot::Save(widget, name, texts);
-    QVERIFY2(problem.isEmpty(), qPrintable(problem));
-}
-
 // Fills the dialog's named field, typed as the fields follow the user's edits, and accepts it.
 CModalAnswerer::Answer FillAndAccept(const QString& field, const QString& text)
 {
@@ -63,20 +62,86 @@ CModalAnswerer::Answer FillAndAccept(const QString& field, const QString& text)
     };
 }
 
+// Every file under the folder, by path relative to it.
+QStringList FilesUnder(const QString& root)
+{
+    QStringList files;
+    for (QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        files << QDir(root).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+void SaveMasks(const QString& key, const QStringList& masks)
+{
+    CStringList list;
+    list.Items() = masks;
+    SaveProfileObject(u"Filter"_s, key, list);
+}
+
+// Sends a file manager's drag of the URLs onto the widget; true when the widget took the drop.
+bool DropUrls(QWidget* target, const QList<QUrl>& urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint where = target->rect().center();
+    QDragEnterEvent enter(where, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(where, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
 } // namespace
 
+// The frame and its connection windows against the harness servers.
 class TestConnectionWindow : public QObject
 {
     Q_OBJECT
 
+    // Stands in for the system bus for the whole run: the frame's actions must never reach the real one.
+    CPrivateBus m_systemBus;
     std::optional<CFixture> m_fixture;
     CModalAnswerer& Answerer() { return m_fixture->answerer; }
+    std::unique_ptr<CMainFrame> m_frame;
+    CRemoteFolder m_folder;
+    std::unique_ptr<QTemporaryDir> m_local;
 
     QAction* Command(CMainFrame& frame, FrameCommand command) { return frame.Commands()->Action(command); }
+    // The frame's window connected to a fresh folder of proftpd.
+    CFTPClientView* Open()
+    {
+        if (!MakeServerFolder("proftpd", &m_folder))
+            return nullptr;
+        m_frame = std::make_unique<CMainFrame>();
+        m_frame->ShowWithSavedPlacement();
+        CChildFrame* window = OpenAndWait(*m_frame, m_folder.address);
+        return window ? window->View() : nullptr;
+    }
+    CTransferQueue& Queue() { return m_frame->TransferQueue(); }
+    QString Local(const QString& name) const { return m_local->filePath(name); }
+    QByteArray Remote(const QString& name) const { return ReadFile(m_folder.disk + u'/' + name); }
+    QString Cell(int column) { return Queue().data(Queue().index(0, column)).toString(); }
 
 private Q_SLOTS:
-    void init() { m_fixture.emplace(); }
-    void cleanup() { m_fixture.reset(); }
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(m_systemBus.Start(&error), qPrintable(error));
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_systemBus.Address().toUtf8());
+    }
+    void init()
+    {
+        m_fixture.emplace();
+        m_local = std::make_unique<QTemporaryDir>();
+    }
+    void cleanup()
+    {
+        m_frame.reset();
+        m_fixture.reset();
+    }
 
     // At most kMaxLines lines, also after a burst shown at once: the newest last and selected. An unknown
     // level shows as information; a "%" is shown as it came.
@@ -100,25 +165,30 @@ private Q_SLOTS:
         pane.AddLine(1, u"two"_s);
         const QString text = u"[1] 100% 完成\r\ntwo\r\n"_s;
         QCOMPARE(pane.Text(), text);
-        QVERIFY(pane.SaveTo(m_fixture->home.dir.filePath("trace.txt")));
-        QCOMPARE(ReadFile(m_fixture->home.dir.filePath("trace.txt")), text.toUtf8());
-        QVERIFY(!pane.SaveTo(m_fixture->home.dir.filePath("missing/trace.txt")));
+        QVERIFY(pane.SaveTo(m_fixture->home.filePath("trace.txt")));
+        QCOMPARE(ReadFile(m_fixture->home.filePath("trace.txt")), text.toUtf8());
+        QVERIFY(!pane.SaveTo(m_fixture->home.filePath("missing/trace.txt")));
         pane.CopyToClipboard();
         QCOMPARE(QApplication::clipboard()->text(), text);
     }
 
-    // The window's title for each target is the start-up test's; here what reaches the session.
+    // What reaches the session, and what the window shows: never the password.
     void addressesSplit_data()
     {
         QTest::addColumn<QString>("target");
         QTest::addColumn<QStringList>("split");
+        QTest::addColumn<QString>("shown");
         QTest::newRow("credentials in address")
             << u"ftp://user:p%40ss@127.0.0.1:2121/pub dir"_s
-            << QStringList{"ftp://127.0.0.1:2121/pub%20dir", "user", "p@ss"};
+            << QStringList{"ftp://127.0.0.1:2121/pub%20dir", "user", "p@ss"}
+            << u"ftp://user@127.0.0.1:2121/pub dir"_s;
         QTest::newRow("typed credentials")
-            << u"sftp://[::1]/x"_s << QStringList{"sftp://[::1]/x", "typed", "secret"};
-        QTest::newRow("site path") << u"工作\\備份主機"_s << QStringList{"工作\\備份主機", "typed", "secret"};
-        QTest::newRow("nothing") << QString() << QStringList{"", "typed", "secret"};
+            << u"sftp://[::1]/x"_s << QStringList{"sftp://[::1]/x", "typed", "secret"} << u"sftp://[::1]/x"_s;
+        QTest::newRow("unreadable") << u"ftp://us er:pw@127.0.0.1:99999/"_s
+                                    << QStringList{"ftp://us er:pw@127.0.0.1:99999/", "typed", "secret"}
+                                    << u"ftp://127.0.0.1:99999/"_s;
+        QTest::newRow("site path") << u"a\\b@c"_s << QStringList{"a\\b@c", "typed", "secret"} << u"a\\b@c"_s;
+        QTest::newRow("nothing") << QString() << QStringList{"", "typed", "secret"} << QString();
     }
     void addressesSplit()
     {
@@ -126,6 +196,7 @@ private Q_SLOTS:
         const CFTPClientDoc::ConnectArguments split =
             CFTPClientDoc::SplitTarget(target, u"typed"_s, u"secret"_s);
         QTEST(QStringList({split.address, split.login, split.password}), "split");
+        QTEST(CFTPClientDoc::DisplayTarget(target), "shown");
     }
 
     void unknownSiteFailsWithItsMessage()
@@ -179,12 +250,6 @@ private Q_SLOTS:
             frame.LocalBrowserBar()->hide();
             QTRY_VERIFY(frame.MdiArea()->height() > frame.height() / 2);
             SaveShot(frame, u"mainframe.png"_s, {u"old.txt"_s, u"sub"_s, u"連線"_s});
-            const CRemoteListModel& rows = view->Session().ListModel();
-            CPropertiesDlg properties({rows.Item(rows.FindRow(u"b.bin"_s))}, view->Session().ServerName(),
-                                      folder.remote, view->Session().HasSiteChmod());
-            properties.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&properties));
-            SaveShot(properties, u"properties.png"_s, {u"b.bin"_s});
         }
 
         // Into a folder by double click, up with Backspace, back again.
@@ -241,7 +306,12 @@ private Q_SLOTS:
         if (view->Session().HasSiteChmod())
         {
             SelectRows(view, {"made"});
-            Answerer().Queue(FillAndAccept("permissionNumber", "751"));
+            Answerer().Queue(
+                [](QDialog* dialog)
+                {
+                    SaveShot(*dialog, u"properties.png"_s, {u"made"_s});
+                    FillAndAccept("permissionNumber", "751")(dialog);
+                });
             Command(frame, FrameCommand::Properties)->trigger();
             Command(frame, FrameCommand::Refresh)->trigger();
             QCOMPARE(
@@ -276,17 +346,17 @@ private Q_SLOTS:
         QVERIFY(!Answerer().HasPendingAnswers());
     }
 
+    // Asked to close just as a listing starts, the frame refuses: the listing is stopped, no window is
+    // closed and nothing is saved; once idle, the frame closes and saves its placement.
     void closeRefusedWhileListing()
     {
         CRemoteFolder folder;
         QVERIFY(MakeServerFolder("proftpd", &folder));
         CMainFrame frame;
         frame.ShowWithSavedPlacement();
+        frame.OpenConnection(QString());
         CChildFrame* window = OpenAndWait(frame, folder.address);
         QVERIFY(window);
-        QMdiSubWindow* subWindow = frame.MdiArea()->activeSubWindow();
-
-        // Asked to close just as a listing starts: refused, and the listing is stopped.
         bool asked = false, closed = true, stopEnabled = false, busyShown = false;
         connect(window->View(), &CFTPClientView::CommandStatesChanged, this,
                 [&]
@@ -296,14 +366,357 @@ private Q_SLOTS:
                     asked = true;
                     stopEnabled = Command(frame, FrameCommand::Stop)->isEnabled();
                     busyShown = window->View()->BusyIndicator()->isVisible();
-                    closed = subWindow->close();
+                    closed = frame.close();
                 });
         Command(frame, FrameCommand::Refresh)->trigger();
-        QVERIFY(asked && !closed && stopEnabled && busyShown);
+        QVERIFY(asked && !closed && stopEnabled && busyShown && frame.isVisible());
         QVERIFY(!window->View()->IsWaiting() && !window->View()->BusyIndicator()->isVisible());
-        QCOMPARE(frame.MdiArea()->subWindowList().size(), 1);
-        QVERIFY(subWindow->close());
-        QTRY_COMPARE(frame.MdiArea()->subWindowList().size(), 0);
+        QCOMPARE(frame.MdiArea()->subWindowList().size(), 2);
+        QCOMPARE(GetProfileInt("Settings", "FrameLeft"), -1);
+        QVERIFY(frame.close());
+        QVERIFY(GetProfileInt("Settings", "FrameLeft") != -1);
+    }
+
+    // One tab per window, in opening order, following titles and activation; a tab's click shows its
+    // window maximised, its menu closes it.
+    void tabStripFollowsWindows()
+    {
+        CMainFrame frame;
+        frame.ShowWithSavedPlacement();
+        CMdiTabBar* tabs = frame.TabBar();
+        QVERIFY(tabs->isHidden());
+        // Windows without a target: nothing connects and retitles them while the test runs.
+        QMdiSubWindow* first = frame.OpenConnection(QString());
+        QMdiSubWindow* second = frame.OpenConnection(QString());
+        QVERIFY(tabs->count() == 2 && tabs->isVisible() && tabs->WindowAt(0) == first &&
+                tabs->currentIndex() == 1);
+        // Renamed: the tab keeps its place and takes the new title; the frame keeps its own.
+        first->widget()->setWindowTitle(u"R&D 主機"_s);
+        QTRY_COMPARE(tabs->tabText(0), u"R&&D 主機 "_s);
+        QVERIFY(tabs->WindowAt(0) == first && frame.windowTitle() == "Zentrava Pro");
+        first->showNormal();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+        QVERIFY(frame.MdiArea()->activeSubWindow() == first && first->isMaximized() &&
+                tabs->currentIndex() == 0);
+
+        frame.MdiArea()->setActiveSubWindow(second);
+        QTimer::singleShot(0, this,
+                           [&]
+                           {
+                               if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+                               {
+                                   menu->actions().constFirst()->trigger();
+                                   menu->close();
+                               }
+                           });
+        const QPoint where = tabs->tabRect(0).center();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, where, tabs->mapToGlobal(where));
+        QApplication::sendEvent(tabs, &click);
+        QTRY_COMPARE(tabs->count(), 1);
+        QCOMPARE(tabs->WindowAt(0), second);
+        second->close();
+        QTRY_VERIFY(tabs->count() == 0 && tabs->isHidden());
+    }
+
+    // The system actions' own path is systemActionsReportOrQuit's.
+    void actsWhenDownloadEmptiesQueue_data()
+    {
+        QTest::addColumn<int>("events");
+        QTest::addColumn<bool>("disconnected");
+        QTest::addColumn<bool>("frameOpen");
+        QTest::newRow("nothing") << 0 << false << true;
+        QTest::newRow("disconnect") << 1 << true << true;
+        QTest::newRow("disconnect and exit") << 2 << true << false;
+    }
+    void actsWhenDownloadEmptiesQueue()
+    {
+        QFETCH(int, events);
+        QFETCH(bool, disconnected);
+        CRemoteFolder folder;
+        QVERIFY(MakeServerFolder("proftpd", &folder));
+        CMainFrame frame;
+        frame.ShowWithSavedPlacement();
+        CChildFrame* first = OpenAndWait(frame, folder.address);
+        CChildFrame* second = OpenAndWait(frame, folder.address);
+        QVERIFY(first && second);
+        // Set at once by a window's disconnect command, while the connection closes a little later.
+        const auto asked = [](CChildFrame* window)
+        { return window->View()->KeepAlive().IsUserDisconnected(); };
+        // Read when the queue empties, not when the frame was made.
+        WriteProfileInt("Settings", "Events", events);
+
+        SelectRows(second->View(), {"..", "b.bin"});
+        QTemporaryDir target;
+        second->View()->DownloadSelection(target.path() + u'/');
+        QCOMPARE(frame.TransferQueue().rowCount(), 1);
+        QVERIFY(WaitForEmptyQueue(frame.TransferQueue()));
+        QVERIFY(QFile::exists(target.filePath("b.bin")));
+        for (CChildFrame* window : {first, second})
+        {
+            QCOMPARE(asked(window), disconnected);
+            QTRY_COMPARE_WITH_TIMEOUT(window->View()->Session().IsConnected(), !disconnected, kWaitMs);
+        }
+        QTEST(frame.isVisible(), "frameOpen");
+    }
+
+    void systemActionsReportOrQuit_data()
+    {
+        QTest::addColumn<int>("events");
+        QTest::addColumn<bool>("refuse");
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<int>("quits");
+        QTest::addColumn<QString>("status");
+        const QString denied = u" 拒絕了要求：Access denied"_s;
+        const QString hangUp = "DeactivateConnection " + CFakeSystemServices::ActivePath(0);
+        QTest::newRow("power off") << 4 << false << "PowerOff false" << 1 << QString();
+        QTest::newRow("log off refused")
+            << 5 << true << "TerminateSession 9" << 0 << "無法登出：系統服務 org.freedesktop.login1" + denied;
+        // Hanging up leaves the program running either way.
+        QTest::newRow("hang up") << 3 << false << hangUp << 0 << QString();
+        QTest::newRow("hang up refused")
+            << 3 << true << hangUp << 0
+            << "無法中斷網際網路連線：系統服務 org.freedesktop.NetworkManager" + denied;
+    }
+    void systemActionsReportOrQuit()
+    {
+        QFETCH(int, events);
+        QFETCH(bool, refuse);
+        QFETCH(QString, call);
+        CPrivateBus bus;
+        QString error;
+        QVERIFY2(bus.Start(&error), qPrintable(error));
+        CFakeSystemServices services;
+        services.connections = {{"gsm", 8, {}, refuse}};
+        services.refusePowerOff = refuse;
+        services.refuseTerminate = refuse;
+        QVERIFY(services.Start(bus.Address(), true, true));
+        qputenv("XDG_SESSION_ID", "9");
+        CMainFrame frame;
+        frame.show();
+        int quits = 0;
+        {
+            CAfterQueueActions actions(
+                frame, [&bus] { return bus.Connect(u"actions"_s); }, [&quits] { ++quits; });
+            actions.OnQueueEmpty(events);
+        }
+        QDBusConnection::disconnectFromBus(u"actions"_s);
+        qunsetenv("XDG_SESSION_ID");
+
+        QCOMPARE(services.Calls(), QStringList{call});
+        QTEST(quits, "quits");
+        QTEST(frame.statusBar()->currentMessage(), "status");
+    }
+
+    void downloadToAsksForTarget_data()
+    {
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("several rows into a folder")
+            << QStringList{"a.txt", "sub"} << false << QStringList{"a.txt", "sub/inner.txt"};
+        QTest::newRow("one row through a file name") << QStringList{"b.bin"} << false << QStringList{"b.bin"};
+        QTest::newRow("one row cancelled") << QStringList{"a.txt"} << true << QStringList{};
+    }
+    void downloadToAsksForTarget()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(bool, cancel);
+        QFETCH(QStringList, expected);
+        CFTPClientView* view = Open();
+        QVERIFY(view);
+        QStringList asked, starts;
+        auto answer = [&](const QString& kind, const QString& start)
+        {
+            asked << kind;
+            starts << start;
+            // The dialog's file name may differ from the row's: only its folder counts.
+            return cancel ? QString() : kind == "folder" ? m_local->path() : Local("chosen.name");
+        };
+        view->Choosers().folder = [&](QWidget*, const QString& start) { return answer("folder", start); };
+        view->Choosers().saveFile = [&](QWidget*, const QString& suggested)
+        { return answer("file", suggested); };
+
+        SelectRows(view, rows);
+        view->RunCommand(FrameCommand::DownloadTo);
+        QCOMPARE(asked, QStringList{rows.size() == 1 ? "file" : "folder"});
+        QVERIFY(rows.size() > 1 || QFileInfo(starts.first()).fileName() == rows.first());
+        QVERIFY(WaitForEmptyQueue(Queue()));
+        QCOMPARE(FilesUnder(m_local->path()), expected);
+
+        // The next several-row choice starts where the last one went; a cancelled one moves nothing.
+        SelectRows(view, {"a.txt", "old.txt"});
+        cancel = true;
+        view->RunCommand(FrameCommand::DownloadTo);
+        QCOMPARE(starts.last(), expected.isEmpty() ? QString() : m_local->path());
+        QCOMPARE(Queue().rowCount(), 0);
+    }
+
+    void scheduledTransfersWait_data()
+    {
+        QTest::addColumn<bool>("upload");
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("download") << false << true;
+        QTest::newRow("upload") << true << true;
+        QTest::newRow("upload cancelled") << true << false;
+    }
+    void scheduledTransfersWait()
+    {
+        QFETCH(bool, upload);
+        QFETCH(bool, accept);
+        CFTPClientView* view = Open();
+        QVERIFY(view);
+        WriteProfileString("Settings", "DefaultLocalPath", m_local->path());
+        QVERIFY(WriteFile(Local("new.txt"), "new"));
+        int filesAsked = 0;
+        view->Choosers().openFiles = [&](QWidget*)
+        {
+            ++filesAsked;
+            return QStringList{Local("new.txt")};
+        };
+        // Ticks "啟動排程" with a start a day ahead, so that the job waits; the day counts with the time.
+        const QDateTime start(QDate::currentDate().addDays(1), QTime(9, 10, 11));
+        Answerer().Queue(
+            [accept, start](QDialog* dialog)
+            {
+                dialog->findChild<QCheckBox*>(u"enabled"_s)->setChecked(true);
+                dialog->findChild<QDateEdit*>(u"date"_s)->setDate(start.date());
+                dialog->findChild<QTimeEdit*>(u"time"_s)->setTime(start.time());
+                accept ? dialog->accept() : dialog->reject();
+            });
+
+        SelectRows(view, {"a.txt"});
+        upload ? view->ScheduledUpload() : view->ScheduledDownload();
+        QCOMPARE(Answerer().Seen(), QStringList{"排程作業"});
+        // The files are asked for only once a schedule was given.
+        QCOMPARE(filesAsked, upload && accept ? 1 : 0);
+        QCOMPARE(Queue().rowCount(), accept ? 1 : 0);
+        if (!accept)
+            return;
+        QCOMPARE(QStringList({Cell(CTransferQueue::StatusColumn), Cell(CTransferQueue::NameColumn)}),
+                 QStringList({CTransferQueue::kScheduled, upload ? u"new.txt"_s : u"a.txt"_s}));
+        QVERIFY(Queue().Schedule(0).enabled);
+        QCOMPARE(Queue().Schedule(0).start.toLocalTime(), start);
+    }
+
+    // The filtered commands leave out what the filter excludes; which names a filter passes is the
+    // workers' concern.
+    void filteredCommandsLeaveOutNames_data()
+    {
+        QTest::addColumn<bool>("upload");
+        QTest::newRow("download") << false;
+        QTest::newRow("upload") << true;
+    }
+    void filteredCommandsLeaveOutNames()
+    {
+        QFETCH(bool, upload);
+        // The exclusions count only behind an inclusion list.
+        SaveMasks("Mask", {"*"});
+        SaveMasks("NotMask", {"*.bin"});
+        CFTPClientView* view = Open();
+        QVERIFY(view);
+        WriteProfileString("Settings", "DefaultLocalPath", m_local->path());
+        if (upload)
+        {
+            QVERIFY(WriteFile(Local("up.txt"), "up") && WriteFile(Local("up.bin"), "bin"));
+            view->Choosers().openFiles = [&](QWidget*) {
+                return QStringList{Local("up.txt"), Local("up.bin")};
+            };
+            view->FilteredUpload();
+        }
+        else
+        {
+            SelectRows(view, {"a.txt", "b.bin", "sub"});
+            view->FilteredDownload();
+        }
+        QVERIFY(WaitForEmptyQueue(Queue()));
+        if (upload)
+            QVERIFY(Remote("up.txt") == "up" && !QFile::exists(m_folder.disk + "/up.bin"));
+        else
+            QCOMPARE(FilesUnder(m_local->path()), QStringList({"a.txt", "sub/inner.txt"}));
+    }
+
+    void droppedLocalFilesAreUploaded()
+    {
+        CFTPClientView* view = Open();
+        QVERIFY(view);
+        QVERIFY(WriteFile(Local("one.dat"), "one") && QDir().mkpath(Local("tree/inner")));
+        QVERIFY(WriteFile(Local("tree/inner/two.txt"), "two"));
+        QWidget* viewport = view->CurrentView()->viewport();
+        const QUrl web(u"https://example.invalid/x.txt"_s);
+
+        // Nothing local in the drag: refused, nothing queued.
+        QVERIFY(!DropUrls(viewport, {web}));
+        QTest::qWait(50);
+        QCOMPARE(Queue().rowCount(), 0);
+
+        // A web address among the files is left out; the files and the folder go up.
+        QVERIFY(DropUrls(viewport,
+                         {QUrl::fromLocalFile(Local("one.dat")), web, QUrl::fromLocalFile(Local("tree"))}));
+        QVERIFY(QTest::qWaitFor([&] { return Queue().rowCount() > 0; }, kWaitMs));
+        QVERIFY(WaitForEmptyQueue(Queue()));
+        QCOMPARE(Remote("one.dat") + Remote("tree/inner/two.txt"), QByteArray("onetwo"));
+        QVERIFY(!QFile::exists(m_folder.disk + "/x.txt"));
+        QVERIFY(view->Session().ListModel().FindRow("one.dat") >= 0);
+    }
+
+    void parallelUploadGivesRowPerFile_data()
+    {
+        QTest::addColumn<int>("forceParallel");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("one job") << 0 << 1;
+        QTest::newRow("one job per file") << 1 << 3;
+    }
+    void parallelUploadGivesRowPerFile()
+    {
+        QFETCH(int, forceParallel);
+        WriteProfileInt("Settings", "ForceParallelTransfers", forceParallel);
+        CFTPClientView* view = Open();
+        QVERIFY(view);
+        const QStringList names{"p1.dat", "p2.dat", "p3.dat"};
+        for (const QString& name : names)
+            QVERIFY(MakeFile(Local(name), 30000 + name.at(1).digitValue()));
+        view->UploadFiles({Local(names[0]), Local(names[1]), Local(names[2])});
+        QTEST(Queue().rowCount(), "rows");
+        QVERIFY(WaitForEmptyQueue(Queue()));
+        // The rows come from the finished uploads.
+        const CRemoteListModel& rows = view->Session().ListModel();
+        for (const QString& name : names)
+            QCOMPARE(rows.Items().value(rows.FindRow(name)).size, 30000 + name.at(1).digitValue());
+    }
+
+    void copiesSelectionToAnotherSite()
+    {
+        CTestServer* target = Harness::Require("pyftpdlib");
+        QVERIFY(target);
+        CRemoteFolder into;
+        QVERIFY(MakeServerFolder("pyftpdlib", &into));
+        // The target site lands in the copy's own folder of the second server.
+        CSiteList sites;
+        sites.LoadSites();
+        CFtpSite site;
+        site.Name = "target";
+        site.Address = "127.0.0.1";
+        site.Port = target->Port();
+        site.Login = target->User();
+        site.Password = target->Password();
+        site.RemotePath = into.remote;
+        QVERIFY(sites.StoreSite(site));
+
+        CFTPClientView* view = Open();
+        QVERIFY(view);
+        QStringList offered;
+        view->Choosers().targetSite = [&](QWidget*, CSiteList& known) -> std::optional<QString>
+        {
+            offered = known.SitePaths();
+            return u"target"_s;
+        };
+        SelectRows(view, {"b.bin", "sub"});
+        view->CopySelectionToSite();
+        QCOMPARE(offered, QStringList{"target"});
+        QCOMPARE(Queue().rowCount(), 1);
+        QVERIFY(WaitForEmptyQueue(Queue()));
+        QCOMPARE(ReadFile(into.disk + "/b.bin"), Remote("b.bin"));
+        QCOMPARE(ReadFile(into.disk + "/sub/inner.txt"), QByteArray("inner"));
     }
 };
 
