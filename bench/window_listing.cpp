@@ -4,9 +4,9 @@
 // Usage: window_listing_bench ADDRESS   (ftp://user:password@127.0.0.1:port/folder)
 
 #include "app/Profile.h"
-#include "ui/BusyIndicator.h"
-#include "ui/ChildFrame.h"
-#include "ui/FTPClientView.h"
+#include "ui/connection/BusyIndicator.h"
+#include "ui/connection/ChildFrame.h"
+#include "ui/connection/FTPClientView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
