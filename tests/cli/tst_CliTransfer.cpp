@@ -383,6 +383,26 @@ private Q_SLOTS:
         QVERIFY(Execute("openssl", read + QStringList{"pass:"}).exitCode != 0);
     }
 
+    // The default key, Ed25519 in OpenSSH's format with a pass phrase, is read by ssh-keygen and logs in.
+    void defaultKeyLogsIn()
+    {
+        CTestServer* server = Harness::Require("sshd");
+        QVERIFY(server && Store(Home("pp"), "phrase\n"));
+        const Run made = Cli({"keygen", "--passphrase-file", Home("pp")});
+        QVERIFY2(made.exitCode == 0 && made.out.contains("\nssh-ed25519 "), qPrintable(made.err));
+        const QString key = Home("Security/identity.key");
+        const QByteArray line = ReadFile(Home("Security/identity.pub"));
+        QVERIFY(ReadFile(key).startsWith("-----BEGIN OPENSSH PRIVATE KEY-----\n"));
+        QCOMPARE(Execute("ssh-keygen", {"-y", "-P", "phrase", "-f", key}).out.trimmed().section(u' ', 0, 1),
+                 QString::fromUtf8(line).section(u' ', 0, 1));
+        QFile authorized(server->Value("AUTHORIZED_KEYS"));
+        QVERIFY(authorized.open(QIODevice::Append) && authorized.write(line) == line.size());
+        authorized.close();
+        const QString url = Base("sshd", "sftp", false) + server->Value("WORKDIR") + u'/';
+        QVERIFY_SUCCEEDS(
+            Cli({"ls", url, "--key", key, "--passphrase-file", Home("pp"), "--accept-host-key"}));
+    }
+
     // The subject and expiry asked for; a pass phrase on the command line protects the key, unshown.
     void certgenAndCertShow()
     {

@@ -109,14 +109,19 @@ private Q_SLOTS:
         }
         QVERIFY2(files.Ok(), qPrintable(files.error));
         const bool plain = answers.passphrase.isEmpty();
+        const bool openSsh = answers.type == KeyAlgorithm::Ed25519; // the default
         QVERIFY(ReadFile(files.privateKeyPath)
-                    .startsWith(plain ? "-----BEGIN PRIVATE KEY-----\n"
-                                      : "-----BEGIN ENCRYPTED PRIVATE KEY-----\n"));
+                    .startsWith(openSsh ? "-----BEGIN OPENSSH PRIVATE KEY-----\n"
+                                : plain ? "-----BEGIN PRIVATE KEY-----\n"
+                                        : "-----BEGIN ENCRYPTED PRIVATE KEY-----\n"));
         CKeyCertificate key;
         QCOMPARE(key.LoadPrivateKey(files.privateKeyPath).Ok(), plain);
         QVERIFY(key.LoadPrivateKey(files.privateKeyPath, answers.passphrase).Ok());
-        QVERIFY(EVP_PKEY_is_a(key.PrivateKey(), answers.type == KeyAlgorithm::Rsa ? "RSA" : "DSA"));
-        QCOMPARE(EVP_PKEY_get_bits(key.PrivateKey()), answers.bits);
+        if (openSsh)
+            QCOMPARE(key.KeyType(), QByteArray("ssh-ed25519"));
+        else
+            QVERIFY(EVP_PKEY_is_a(key.PrivateKey(), answers.type == KeyAlgorithm::Rsa ? "RSA" : "DSA") &&
+                    EVP_PKEY_get_bits(key.PrivateKey()) == answers.bits);
         // One authorized_keys line: type, key, user@host.
         const QByteArray line = ReadFile(files.publicKeyPath);
         QCOMPARE(line, files.publicKey);
